@@ -1,0 +1,31 @@
+# Shared compile settings and the test helper used by every unit directory.
+add_compile_options(-Wall -Wextra)
+if(KIVO_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(KIVO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+include(GoogleTest)
+
+# kivo_test(NAME SOURCES ... LIBS ... LABELS ...)
+# One GoogleTest executable whose cases are registered with CTest, each
+# carrying the given labels.
+function(kivo_test name)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+      KIVO_TESTDATA="${KIVO_TESTDATA}"
+      KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}")
+endfunction()
