@@ -310,8 +310,10 @@ void cpu_inittimers() {
         int k = slot(n).vblank_interrupts_per_frame;
         c.vblank_int_period = 1.0 / (drv->frames_per_second * (k > 1 ? k : 1));
         c.vblank_int_timer = timer_set(TIMER_FOREVER, 0, nullptr);
+        // A negative rate is not valid; taking it as none keeps the pulse
+        // from firing at ever earlier times.
         int rate = slot(n).timed_interrupts_per_second;
-        if (rate != 0) {
+        if (rate > 0) {
             c.timed_int_period = rate >= 50000 ? rate * 1e-9 : 1.0 / rate;
             c.timed_int_timer = timer_pulse(c.timed_int_period, n, cpu_timedintcallback);
         }

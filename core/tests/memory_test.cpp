@@ -267,6 +267,19 @@ TEST(MapBuild, RunningOutOfSubTablesLeavesTheRangeAsItWas) {
     EXPECT_EQ(cpu_readmem16(0x1013), 0); // the second one did
 }
 
+TEST(MapBuild, HandlerElementsAndSubTablesRunAcrossCpus) {
+    StubRow z80(CPU_Z80);
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = test_cpu(CPU_Z80, 1000000);
+    drv.cpu[1] = test_cpu(CPU_Z80, 1000000, 1);
+    TestMachine m(drv);
+    // Each CPU's three read and five write handler entries take elements of
+    // their own, numbered on from the first CPU's.
+    EXPECT_EQ(m.log(),
+              "used read  elements 2/64 , functions 19/64\n"
+              "used write elements 6/64 , functions 23/64\n");
+}
+
 TEST(MapBuild, BaseAndSizeFieldsAndBanks) {
     StubRow stub(CPU_Z80);
     static unsigned char* video;

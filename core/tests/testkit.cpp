@@ -161,7 +161,10 @@ template <int Row> struct Stub {
     static void get_regs(void* r) { memcpy(r, &regs, sizeof regs); }
     static int get_pc() { return static_cast<int>(pc()); }
     static void cause_interrupt(int code) {
-        if (code == row().int_none) return;
+        if (code == row().int_none) {
+            log_event("cause_none", cpu_getactivecpu(), code);
+            return;
+        }
         log_event("cause", cpu_getactivecpu(), code);
         regs.pending = code;
         regs.has_pending = 1;
