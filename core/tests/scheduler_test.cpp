@@ -401,3 +401,27 @@ TEST_F(SchedulerTest, CycleAndFrameQueriesInsideASlice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, TimerSetFromAHandlerCutsTheSliceAndFiresOnTime) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu(CPU_Z80, 1000000, 1);
+    TestMachine m(drv);
+    // 10 us in, a write asks for a timer 50 us later.
+    set_vectors(m.region(0), 0x80, HANDLER);
+    poke(m.region(0), 0x80, {OP_SLOW, OP_ST, 0x00, 0x81, 0x00, 50, OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    loop_program(m.region(0), LOOP);
+    poke(m.region(0), HANDLER, {OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    double_frames_to_run = 1;
+    cpu_run();
+    const auto fired = events_named("handler_timer");
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].value, 50);
+    EXPECT_NEAR(fired[0].time, 60e-6, 1e-12);
+    // CPU 0 stopped just past it instead of running on to the frame's end.
+    EXPECT_GE(fired[0].local, 60e-6);
+    EXPECT_LE(fired[0].local, 60e-6 + (STUB_LONGEST + 1) * 1e-6);
+}
+
+} // namespace
