@@ -10,4 +10,5 @@ void i86_GetRegs(I86_RegisterSet*) {}
 int i86_GetPC() { return 0; }
 void i86_Cause_Interrupt(int) {}
 void i86_Clear_Pending_Interrupts() {}
+void i86_SetOPBase(int) {}
 int i86_ICount = 0;
