@@ -345,6 +345,48 @@ TEST_F(Bus16Test, ElementsAndTheirLogLines) {
     EXPECT_EQ(handler_calls()[1].offset, 0x85);
 }
 
+TEST_F(Bus16Test, BankHandlersCanBeRepointed) {
+    std::vector<unsigned char> bank(0x1000);
+    bank[0x10] = 0x66;
+    cpu_bankbase[1] = bank.data();
+    cpu_setbankhandler_r(1, probe_r<7>);
+    last_handler = -1;
+    cpu_readmem16(0x9010);
+    EXPECT_EQ(last_handler, 7);
+    EXPECT_EQ(last_offset, 0x10); // from the bank entry's start
+    cpu_setbankhandler_r(1, MAP_NOP);
+    EXPECT_EQ(cpu_readmem16(0x9010), 0);
+    cpu_setbankhandler_r(1, MAP_BANK1);
+    EXPECT_EQ(cpu_readmem16(0x9010), 0x66);
+    cpu_setbankhandler_w(1, MAP_ROM);
+    cpu_writemem16(0x9011, 0x12);
+    EXPECT_EQ(bank[0x11], 0);
+    // The fixed handlers take offset 0: the message names the address.
+    EXPECT_EQ(m.log(), "CPU #0 PC 0000: warning - write 12 to ROM address 9011\n");
+    cpu_setbankhandler_w(1, MAP_BANK1);
+    cpu_writemem16(0x9011, 0x12);
+    EXPECT_EQ(bank[0x11], 0x12);
+}
+
+TEST(ExtMemory, BlocksStandInForTheirAddresses) {
+    StubRow stub(CPU_Z80);
+    static unsigned char* base;
+    const MemoryMapEntry rd[] = {
+        {0x4010, 0x4FFF, MAP_RAM, &base, nullptr},
+        {MAP_END, 0, 0, nullptr, nullptr},
+    };
+    auto* block = static_cast<unsigned char*>(calloc(0x4000, 1));
+    ext_memory[0] = {0x4000, 0x7FFF, 0, block};
+    {
+        TestMachine m(one_cpu(cpu_with_maps(CPU_Z80, rd, test_writemem)));
+        EXPECT_EQ(base, block + 0x10);
+        EXPECT_EQ(memory_find_base(0, 0x4020), block + 0x20);
+        EXPECT_EQ(memory_find_base(0, 0x3FFF), m.region(0) + 0x3FFF);
+    }
+    // The teardown frees the blocks and clears the list.
+    EXPECT_EQ(ext_memory[0].data, nullptr);
+}
+
 TEST_F(Bus16Test, RamRomWritesBothImages) {
     std::vector<unsigned char> rom(0x10000);
     ROM = rom.data();
