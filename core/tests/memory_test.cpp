@@ -83,11 +83,11 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
     std::mt19937 rng(1234 + g.bits);
 
     for (int round = 0; round < 6; round++) {
-        struct Spec {
+        struct Planned {
             Kind kind;
             int start, end, probe;
         };
-        std::vector<Spec> specs;
+        std::vector<Planned> planned;
         std::vector<MemoryMapEntry> rd, wr;
         const int entries = 1 + static_cast<int>(rng() % 24);
         for (int i = 0; i < entries; i++) {
@@ -97,7 +97,7 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
             int end = start + static_cast<int>(rng() % static_cast<unsigned>(max_len));
             if (end > mask) end = mask;
             const Kind kind = static_cast<Kind>(rng() % 4);
-            specs.push_back({kind, start, end, i});
+            planned.push_back({kind, start, end, i});
             MemoryHandler r = kind == K_HANDLER ? MemoryHandler(probe_read[i])
                               : kind == K_NOP   ? MemoryHandler(MAP_NOP)
                               : kind == K_ROM   ? MemoryHandler(MAP_ROM)
@@ -117,15 +117,15 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
         auto pattern = [](int a) { return static_cast<unsigned char>((a ^ (a >> 8) ^ (a >> 16)) % 255 + 1); };
 
         std::vector<int> addresses;
-        for (const Spec& s : specs)
+        for (const Planned& s : planned)
             for (int d : {-4, -1, 0, 1, 4})
                 for (int base : {s.start, s.end})
                     if (base + d >= 0 && base + d <= mask) addresses.push_back(base + d);
         for (int i = 0; i < 4000; i++) addresses.push_back(static_cast<int>(rng() % static_cast<unsigned>(mask + 1)));
 
         for (int a : addresses) {
-            const Spec* match = nullptr;
-            for (const Spec& s : specs) {
+            const Planned* match = nullptr;
+            for (const Planned& s : planned) {
                 const bool covers = g.granularity == 1
                                         ? (s.start <= a && a <= s.end)
                                         : (s.start / g.granularity <= a / g.granularity &&
