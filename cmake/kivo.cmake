@@ -26,6 +26,13 @@ function(kivo_test name)
   endif()
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${T_LABELS}")
+      DISCOVERY_TIMEOUT 60)
+  # Discovery flattens a list of properties, so a second label would become a
+  # property name; the labels are set on the discovered tests afterwards.
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+      "foreach(t IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+      "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

@@ -74,6 +74,30 @@ bool ends_with_zip(const std::string& s) {
     return tail == ".zip";
 }
 
+int check_files(FinderConfig& finder, const std::string& image, const std::string& member) {
+    if (!image.empty()) {
+        if (!readable_file(image)) {
+            std::fprintf(stderr, "kivo: cannot read image %s\n", image.c_str());
+            return HOST_EXIT_USAGE;
+        }
+        finder.image.path = image;
+        if (ends_with_zip(image)) {
+            std::string why = finder_prepare_zip_image(finder.image, member);
+            if (!why.empty()) {
+                std::fprintf(stderr, "kivo: %s: %s\n", image.c_str(), why.c_str());
+                return HOST_EXIT_USAGE;
+            }
+        } else {
+            finder.image.alias = finder_alias(image, "IMAGE");
+        }
+    }
+    if (!finder.playback.path.empty() && !readable_file(finder.playback.path)) {
+        std::fprintf(stderr, "kivo: cannot read playback log %s\n", finder.playback.path.c_str());
+        return HOST_EXIT_USAGE;
+    }
+    return HOST_EXIT_OK;
+}
+
 } // namespace
 
 int kivo_main(int argc, char** argv) {
@@ -83,6 +107,7 @@ int kivo_main(int argc, char** argv) {
     std::string member, trace_path, debug_con;
     std::string datadir = default_datadir();
     std::string positional[2];
+    std::string image_path;
     int npositional = 0;
     setup.watchdog_seconds = 30;
 
@@ -156,28 +181,10 @@ int kivo_main(int argc, char** argv) {
     if (!list) {
         spec.system = positional[0];
         setup.runs.push_back(spec);
-        if (npositional == 2) {
-            const std::string& image = positional[1];
-            if (!readable_file(image)) {
-                std::fprintf(stderr, "kivo: cannot read image %s\n", image.c_str());
-                return HOST_EXIT_USAGE;
-            }
-            setup.finder.image.path = image;
-            if (ends_with_zip(image)) {
-                std::string why = finder_prepare_zip_image(setup.finder.image, member);
-                if (!why.empty()) {
-                    std::fprintf(stderr, "kivo: %s: %s\n", image.c_str(), why.c_str());
-                    return HOST_EXIT_USAGE;
-                }
-            } else {
-                setup.finder.image.alias = finder_alias(image, "IMAGE");
-            }
-        }
-        if (!setup.finder.playback.path.empty() && !readable_file(setup.finder.playback.path)) {
-            std::fprintf(stderr, "kivo: cannot read playback log %s\n", setup.finder.playback.path.c_str());
-            return HOST_EXIT_USAGE;
-        }
+        image_path = npositional == 2 ? positional[1] : std::string{};
     }
+    // The image is looked at once the system is known to exist.
+    setup.before_runs = [&setup, &image_path, &member]() { return check_files(setup.finder, image_path, member); };
 
     FILE* trace = nullptr;
     if (!trace_path.empty() && !(trace = std::fopen(trace_path.c_str(), "w"))) {

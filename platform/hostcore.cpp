@@ -106,7 +106,7 @@ struct Host {
     }
 
     void protocol_error(const char* what, uint32_t id) {
-        std::fprintf(stderr, "kivo: protocol error: %s %s (id %u) in state %s\n", what, id_name(id), id,
+        std::fprintf(stderr, "kivo: protocol error: %s (id %u): %s in state %s\n", id_name(id), id, what,
                      state_name(state));
         stop(HOST_EXIT_PROTOCOL);
     }
@@ -118,18 +118,11 @@ struct Host {
         state = State::IDLE;
         if (next_run < setup.runs.size()) {
             const HostRunSpec& spec = setup.runs[next_run++];
-            int index = -1;
             for (size_t i = 0; i < outcome.systems.size(); ++i)
-                if (outcome.systems[i].name == spec.system)
-                    index = static_cast<int>(i);
-            if (index < 0) {
-                std::fprintf(stderr, "kivo: unknown system '%s' (kivo --list names them)\n", spec.system.c_str());
-                outcome.code = HOST_EXIT_USAGE;
-                next_run = setup.runs.size();
-            } else {
-                send_run(index, spec);
-                return;
-            }
+                if (outcome.systems[i].name == spec.system) {
+                    send_run(static_cast<int>(i), spec);
+                    return;
+                }
         }
         trace("< END");
         state = State::END;
@@ -163,6 +156,13 @@ struct Host {
         PPCSendMessage(task_port, request, reinterpret_cast<intptr_t>(&run), sizeof run, 0);
     }
 
+    bool known(const std::string& name) const {
+        for (const HostSystem& s : outcome.systems)
+            if (s.name == name)
+                return true;
+        return false;
+    }
+
     void driver_list(PPCMessage* msg) {
         auto* list = reinterpret_cast<const SystemDriver* const*>(PPCGetMessageAttr(msg, PPCMSGTAG_DATA));
         for (int i = 0; list && list[i] && i < 64; ++i) {
@@ -175,13 +175,22 @@ struct Host {
             setup.finder.systems.push_back(s.name);
         trace("> MSG_DRIVER_LIST systems=%zu", outcome.systems.size());
         PPCReplyMessage(msg);
+        for (const HostRunSpec& spec : setup.runs)
+            if (!known(spec.system)) {
+                std::fprintf(stderr, "kivo: unknown system '%s' (kivo --list names them)\n", spec.system.c_str());
+                outcome.code = HOST_EXIT_USAGE;
+            }
+        if (outcome.code == HOST_EXIT_OK && setup.before_runs)
+            outcome.code = setup.before_runs();
+        if (outcome.code != HOST_EXIT_OK)
+            next_run = setup.runs.size();
         next();
     }
 
     void open_file(PPCMessage* msg) {
         const auto* req = reinterpret_cast<const OpenFileRequest*>(PPCGetMessageAttr(msg, PPCMSGTAG_DATA));
         if (!req || PPCGetMessageAttr(msg, PPCMSGTAG_LENGTH) != sizeof(OpenFileRequest)) {
-            protocol_error("malformed", MSG_OPEN_FILE);
+            protocol_error("malformed request", MSG_OPEN_FILE);
             return;
         }
         FinderResult found = finder_open(setup.finder, req->game, req->file, req->mode, req->type);
@@ -218,7 +227,7 @@ struct Host {
         auto* file = reinterpret_cast<HostFile*>(PPCGetMessageAttr(msg, PPCMSGTAG_DATA));
         auto it = files.find(file);
         if (it == files.end()) {
-            protocol_error("a file the host did not open in", MSG_CLOSE_FILE);
+            protocol_error("not a file the host opened", MSG_CLOSE_FILE);
             return;
         }
         if (file->handle)
@@ -265,18 +274,18 @@ struct Host {
         const auto length = PPCGetMessageAttr(msg, PPCMSGTAG_LENGTH);
         const bool lengthless = id != MSG_VIDEO_OPEN && id != MSG_OPEN_FILE;
         if (lengthless && length != 0) {
-            protocol_error("wrong length for", id);
+            protocol_error("wrong length", id);
             return;
         }
         if (state == State::START) {
             if (id == MSG_DRIVER_LIST)
                 driver_list(msg);
             else
-                protocol_error("unexpected", id);
+                protocol_error("not allowed", id);
             return;
         }
         if (state != State::RUN) {
-            protocol_error("unexpected", id);
+            protocol_error("not allowed", id);
             return;
         }
         switch (id) {
@@ -288,7 +297,7 @@ struct Host {
             break;
         case MSG_VIDEO_OPEN:
             if (length != sizeof(VideoOpenRequest)) {
-                protocol_error("wrong length for", id);
+                protocol_error("wrong length", id);
                 return;
             }
             trace("> MSG_VIDEO_OPEN -> refused");
@@ -311,7 +320,7 @@ struct Host {
             next();
             break;
         default:
-            protocol_error("unexpected", id);
+            protocol_error("not allowed", id);
             break;
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct HostSetup {
     int watchdog_seconds = 0;      // 0: wait for ever
     intptr_t startup_words[2] = {1, 0};
     int (*entry)() = nullptr;      // the task entry; NULL: kivo_task_main
+    // Runs once the systems are known and before the first run request;
+    // a non-zero result is the exit code, and the host sends the end request.
+    std::function<int()> before_runs;
 };
 
 // Exit codes of the host.
