@@ -356,8 +356,14 @@ HostOutcome hostcore_run(HostSetup& setup) {
                 break;
     }
     h.outcome.task_running = !h.task_ended;
-    if (h.outcome.task_running)
-        return h.outcome; // the task may hold the ports; they live until the process ends
+    if (h.outcome.task_running) {
+        // The task may still use the ports and handles, so they stay; only
+        // files being written anew are dropped, their targets left as they were.
+        for (auto& [file, open] : h.files)
+            if (!open.found.temp.empty())
+                unlink(open.found.temp.c_str());
+        return h.outcome;
+    }
     ppc_join_task();
     h.drop_open_files();
     PPCDeleteMessage(h.answer);

@@ -176,12 +176,16 @@ struct Script {
 };
 
 TEST(HostLink, MainLoopSendsWhatEachHostScriptExpects) {
-    static const RunRequest a = run_request(1, "a.rom"), b = run_request(5, "b.cas");
+    static const std::string long_name(32, 'n');
+    static const RunRequest a = run_request(1, "a.rom"), b = run_request(5, "b.cas"),
+                            bad_index = run_request(6, "a.rom"), too_long = run_request(0, long_name.c_str());
     const Script scripts[] = {
         {"normal run", true, {&a, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE}, 1},
         {"NULL first", true, {nullptr}, {MSG_DRIVER_LIST}, 0},
         {"bad start-up words", false, {&a, nullptr}, {}, 0},
         {"two runs", true, {&a, &b, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE, MSG_RUN_DONE}, 2},
+        {"bad index, then a run", true, {&bad_index, &a, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE, MSG_RUN_DONE}, 1},
+        {"image name too long", true, {&too_long, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE}, 0},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -190,7 +194,9 @@ TEST(HostLink, MainLoopSendsWhatEachHostScriptExpects) {
             host.startup.must_be_1 = 0;
         host.requests.assign(s.requests.begin(), s.requests.end());
         runs.clear();
+        testing::internal::CaptureStdout();
         EXPECT_EQ(kivo_task_main(), 0);
+        testing::internal::GetCapturedStdout();
         EXPECT_EQ(host.ids(), s.ids);
         if (!s.ids.empty()) {
             EXPECT_EQ(host.events[0], (Event{MSG_DRIVER_LIST, reinterpret_cast<intptr_t>(drivers), 0}));
