@@ -171,21 +171,24 @@ struct Script {
     const char* name;
     bool good_startup;
     std::vector<const RunRequest*> requests;
-    std::vector<uint32_t> ids; // what the host is sent, in order
+    std::vector<Event> sent; // what the host is sent, in order
     size_t runs;
 };
 
 TEST(HostLink, MainLoopSendsWhatEachHostScriptExpects) {
+    const Event list{MSG_DRIVER_LIST, reinterpret_cast<intptr_t>(drivers), 0}, done{MSG_RUN_DONE, 0, 0};
     static const std::string long_name(32, 'n');
     static const RunRequest a = run_request(1, "a.rom"), b = run_request(5, "b.cas"),
                             bad_index = run_request(6, "a.rom"), too_long = run_request(0, long_name.c_str());
     const Script scripts[] = {
-        {"normal run", true, {&a, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE}, 1},
-        {"NULL first", true, {nullptr}, {MSG_DRIVER_LIST}, 0},
+        {"normal run", true, {&a, nullptr}, {list, done}, 1},
+        {"NULL first", true, {nullptr}, {list}, 0},
         {"bad start-up words", false, {&a, nullptr}, {}, 0},
-        {"two runs", true, {&a, &b, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE, MSG_RUN_DONE}, 2},
-        {"bad index, then a run", true, {&bad_index, &a, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE, MSG_RUN_DONE}, 1},
-        {"image name too long", true, {&too_long, nullptr}, {MSG_DRIVER_LIST, MSG_RUN_DONE}, 0},
+        {"two runs", true, {&a, &b, nullptr}, {list, done, done}, 2},
+        {"bad index, then a run", true, {&bad_index, &a, nullptr}, {list, done, done}, 1},
+        {"image name too long", true, {&too_long, nullptr}, {list, done}, 0},
+        // With nothing more to send the fake host's wait fails instead of hanging.
+        {"host falls silent", true, {&a}, {list, done}, 1},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -197,15 +200,7 @@ TEST(HostLink, MainLoopSendsWhatEachHostScriptExpects) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(kivo_task_main(), 0);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(host.ids(), s.ids);
-        if (!s.ids.empty()) {
-            EXPECT_EQ(host.events[0], (Event{MSG_DRIVER_LIST, reinterpret_cast<intptr_t>(drivers), 0}));
-        }
-        for (const Event& e : host.events) {
-            if (e.id == MSG_RUN_DONE) {
-                EXPECT_EQ(e, (Event{MSG_RUN_DONE, 0, 0}));
-            }
-        }
+        EXPECT_EQ(host.events, s.sent);
         ASSERT_EQ(runs.size(), s.runs);
         if (s.runs == 2) {
             EXPECT_EQ(runs[0].game, 1);
