@@ -179,7 +179,7 @@ bool open_alias(FinderResult& r, const FinderAlias& a, const std::string& name, 
     }
     if (flags != O_RDONLY)
         return false;
-    if (same_ignoring_case(base_name(a.member), a.alias) && a.path.size() < ZIP_PATH_FIELD) {
+    if (a.member == a.alias && a.path.size() < ZIP_PATH_FIELD) {
         r.kind = 2;
         r.zip_path = a.path;
         r.opened = a.path;
@@ -303,13 +303,28 @@ std::string finder_prepare_zip_image(FinderAlias& image, const std::string& memb
     if (files.size() > 1)
         return "the archive holds several files; name one with --member";
     image.zip = true;
-    image.member = files[0];
-    std::string last = base_name(files[0]);
-    // The emulator finds the member again by its last name component, which
-    // must then be the alias and pick out this entry alone.
-    size_t same = std::count_if(names.begin(), names.end(),
-                                [&](const std::string& e) { return zip_name_matches(e, last); });
-    if (plain_alias(last) && same == 1)
+    const std::string last = base_name(files[0]);
+    const size_t chosen = static_cast<size_t>(std::find(names.begin(), names.end(), files[0]) - names.begin());
+    // The reader takes the first entry that answers to a name.
+    auto picks = [&](const std::string& wanted) {
+        auto first = std::find_if(names.begin(), names.end(),
+                                  [&](const std::string& e) { return zip_name_matches(e, wanted); });
+        return wanted.size() <= 31 && static_cast<size_t>(first - names.begin()) == chosen;
+    };
+    // The member is read back by a name that picks out this entry alone and
+    // fits the reader's 31 characters: its last component when the emulator
+    // can be given that as the alias, else its whole name, else the last
+    // component all the same.
+    if (plain_alias(last) && picks(last))
+        image.member = last;
+    else if (picks(files[0]))
+        image.member = files[0];
+    else if (picks(last))
+        image.member = last;
+    else
+        return "the member " + files[0] + " cannot be picked out by a name of 31 characters";
+    // The emulator reads the member itself when the alias is that name.
+    if (plain_alias(last) && image.member == last)
         image.alias = last;
     else
         image.alias = finder_alias(files[0], "IMAGE");

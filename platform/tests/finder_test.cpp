@@ -246,7 +246,9 @@ TEST(FinderAlias, ShortPlainNamesStayOthersBecomeTheFallback) {
 TEST_F(Finder, ZipImagesAreAnsweredAsMembersOrMemoryCopies) {
     const fs::path one = root / "user" / "one.zip", two = root / "user" / "two.zip";
     put(one, stored_zip({{"games/Frogger.col", "frog"}}));
-    put(two, stored_zip({{"a.rom", "A"}, {"a long member name.rom", "long one"}}));
+    put(two, stored_zip({{"a.rom", "A"}, {"a long member name.rom", "long one"}, {"x/a.rom", "other a"},
+                         {"some/deep/directory/b-member-name.rom", "b"}, {"dir/short.bin", "short"},
+                         {"elsewhere/thirty-two-chars.bin", "also"}, {"dir/exactly/thirty-two-chars.bin", "32"}}));
     const struct {
         fs::path archive;
         const char* member;
@@ -258,7 +260,11 @@ TEST_F(Finder, ZipImagesAreAnsweredAsMembersOrMemoryCopies) {
         {one, "", "", "Frogger.col", 2, nullptr},
         {two, "", "the archive holds several files; name one with --member", "", 0, nullptr},
         {two, "a.rom", "", "a.rom", 2, nullptr},
+        {two, "x/a.rom", "", "a.rom", 1, "other a"}, // the emulator would find the first "a.rom"
         {two, "a long member name.rom", "", "IMAGE.rom", 1, "long one"},
+        {two, "dir/short.bin", "", "short.bin", 2, nullptr},
+        {two, "some/deep/directory/b-member-name.rom", "", "IMAGE.rom", 1, "b"},
+        {two, "dir/exactly/thirty-two-chars.bin", "the member dir/exactly/thirty-two-chars.bin cannot be picked out by a name of 31 characters", "", 0, nullptr},
         {two, "b.rom", "no member b.rom in the archive", "", 0, nullptr},
     };
     for (const auto& c : cases) {
