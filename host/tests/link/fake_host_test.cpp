@@ -560,6 +560,42 @@ TEST_F(ArchiveFiles, AFailedMemberReadHandsTheRecordBack) {
     std::free(unbounded);
 }
 
+TEST(HostLink, PlainFilesGoThroughTheRuntimeWithItsSeekOrigins) {
+    char path[] = "/tmp/kivo-plain-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    lseek(fd, 0, SEEK_SET);
+    HostFile file{};
+    file.kind = HOSTFILE_PLAIN;
+    file.handle = ppc_register_fd(fd);
+    ASSERT_NE(file.handle, 0);
+    char buf[8] = {};
+    const struct {
+        int offset, whence, result;
+        const char* next; // the next three bytes
+    } steps[] = {{2, 0, 0, "234"}, {1, 1, 0, "678"}, {-3, 2, 0, "789"}, {-1, 0, -1, ""}, {0, 3, -1, ""}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.next);
+        EXPECT_EQ(osd_fseek(&file, s.offset, s.whence), s.result);
+        if (s.result == 0) {
+            std::memset(buf, 0, sizeof buf);
+            EXPECT_EQ(osd_fread(&file, buf, 3), 3);
+            EXPECT_STREQ(buf, s.next);
+        }
+    }
+    EXPECT_EQ(osd_fread(&file, buf, 0), 0);
+    EXPECT_EQ(osd_fseek(&file, 0, 0), 0);
+    EXPECT_EQ(osd_fwrite(&file, "ab", 2), 2);
+    EXPECT_EQ(PPCClose(file.handle), 1);
+    EXPECT_EQ(osd_fwrite(&file, "ab", 2), 0) << "a failed write counts no bytes";
+    EXPECT_EQ(osd_fread(&file, buf, 3), -1);
+    std::ifstream in(path);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "ab23456789");
+    unlink(path);
+}
+
 TEST(HostLink, VersionText) { EXPECT_STREQ(ruvaversion, "0.1"); }
 
 } // namespace
