@@ -440,7 +440,8 @@ TEST(HostLink, FrameHandOversAlternateBuffersAndClearWhatIsNew) {
 // ---- file services on memory copies and through archives
 
 struct ArchiveFiles : testing::Test {
-    std::string zip = std::string(KIVO_BINARY_DIR) + "/host_link_test.zip";
+    // One archive per process: ctest runs these cases side by side.
+    std::string zip = std::string(KIVO_BINARY_DIR) + "/host_link_test_" + std::to_string(getpid()) + ".zip";
     FakeHost host;
     void SetUp() override {
         std::ofstream(zip, std::ios::binary) << stored_zip({{"SAMPLE1.WAV", "one"}, {"sub/rom2.bin", "second"}});
