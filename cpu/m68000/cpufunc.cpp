@@ -21,9 +21,11 @@ constexpr unsigned NO_DIRECT = 0x100;
 unsigned fetch_hw = NO_DIRECT;
 
 // RAM and bank elements are read through the opcode base; every other
-// element (handlers, unmapped, sub-tables) goes through the bus.
+// element (handlers, unmapped, sub-tables) goes through the bus. A bank moves
+// OP_ROM only when the RAM and ROM images are one.
 void refresh_fetch_hw() {
-    fetch_hw = ophw <= ELEM_BANK1 + 7 ? ophw : NO_DIRECT;
+    const bool direct = ophw == ELEM_RAM || (ophw <= ELEM_BANK1 + 7 && RAM == ROM);
+    fetch_hw = direct ? ophw : NO_DIRECT;
 }
 
 uint16_t fetch_slow(uint32_t a) {
