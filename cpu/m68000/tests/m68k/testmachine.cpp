@@ -14,21 +14,27 @@ const MemoryMapEntry all_ram[] = {
 
 MachineDriver driver;
 uint8_t* image = nullptr;
+int image_length = 0;
 const MemoryMapEntry* current_read = nullptr;
 const MemoryMapEntry* current_write = nullptr;
 
 } // namespace
 
-void tm_start(const MemoryMapEntry* readmem, const MemoryMapEntry* writemem) {
+void tm_start(const MemoryMapEntry* readmem, const MemoryMapEntry* writemem, int image_size) {
     if (!readmem) readmem = all_ram;
     if (!writemem) writemem = all_ram;
-    if (!image) {
-        image = static_cast<uint8_t*>(std::calloc(TM_SIZE, 1));
-        new_memory_region(0, image, TM_SIZE);
+    bool rebuild = readmem != current_read || writemem != current_write;
+    if (!image || image_size != image_length) {
+        // Exactly the size asked for, so that a read past it is caught.
+        std::free(image);
+        image = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(image_size), 1));
+        image_length = image_size;
+        new_memory_region(0, image, image_size);
+        rebuild = true;
     } else {
-        std::memset(image, 0, TM_SIZE);
+        std::memset(image, 0, static_cast<size_t>(image_size));
     }
-    if (readmem != current_read || writemem != current_write) {
+    if (rebuild) {
         shutdownmemoryhandler();
         driver = MachineDriver{};
         driver.cpu[0].cpu_type = CPU_MC68000;
@@ -46,18 +52,22 @@ void tm_start(const MemoryMapEntry* readmem, const MemoryMapEntry* writemem) {
 }
 
 uint8_t* tm_memory() { return image; }
+MachineDriver* tm_driver() { return &driver; }
 
 void tm_set_opbase(uint32_t pc) { cpu_setOPbase24(static_cast<int>(pc & 0xFFFFFF)); }
 
 void tm_poke16(uint32_t a, uint32_t v) {
-    image[a & 0xFFFFFF] = static_cast<uint8_t>(v >> 8);
-    image[(a + 1) & 0xFFFFFF] = static_cast<uint8_t>(v);
+    image[(a & 0xFFFFFF) % static_cast<uint32_t>(image_length)] = static_cast<uint8_t>(v >> 8);
+    image[((a + 1) & 0xFFFFFF) % static_cast<uint32_t>(image_length)] = static_cast<uint8_t>(v);
 }
 void tm_poke32(uint32_t a, uint32_t v) {
     tm_poke16(a, v >> 16);
     tm_poke16(a + 2, v);
 }
-uint32_t tm_peek16(uint32_t a) { return static_cast<uint32_t>(image[a & 0xFFFFFF] << 8 | image[(a + 1) & 0xFFFFFF]); }
+uint32_t tm_peek16(uint32_t a) {
+    const uint32_t n = static_cast<uint32_t>(image_length);
+    return static_cast<uint32_t>(image[(a & 0xFFFFFF) % n] << 8 | image[((a + 1) & 0xFFFFFF) % n]);
+}
 uint32_t tm_peek32(uint32_t a) { return tm_peek16(a) << 16 | tm_peek16(a + 2); }
 
 void sst_machine_start() {

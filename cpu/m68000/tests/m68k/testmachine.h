@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/driver.h"
 #include "core/memory.h"
 #include "cpu/m68000/m68000.h"
 
@@ -11,7 +12,9 @@ constexpr int TM_SIZE = 1 << 24;
 
 // Builds the machine from the maps (RAM over the whole space when NULL),
 // with a zeroed image of TM_SIZE bytes as region 0, and swaps it in.
-void tm_start(const MemoryMapEntry* readmem = nullptr, const MemoryMapEntry* writemem = nullptr);
+void tm_start(const MemoryMapEntry* readmem = nullptr, const MemoryMapEntry* writemem = nullptr,
+              int image_size = TM_SIZE);
+MachineDriver* tm_driver();
 uint8_t* tm_memory();
 void tm_set_opbase(uint32_t pc);
 
