@@ -40,6 +40,63 @@ TEST(Handlers, Addressing) {
     });
 }
 
+// Every source mode at every size, through MOVE <ea>,D0 with A2 and A7 as the
+// address register: the operand found, the PC advance and the register after.
+TEST(Handlers, AddressingModesBySize) {
+    struct Size {
+        uint16_t base;
+        int bytes;
+        uint32_t marker;
+    };
+    const Size sizes[] = {{0x1000, 1, 0x5A}, {0x3000, 2, 0x5AA5}, {0x2000, 4, 0x5AA5C33C}};
+    std::vector<Case> rows;
+    for (const Size& z : sizes) {
+        for (unsigned an : {2u, 7u}) {
+            const int areg = A0 + static_cast<int>(an);
+            const uint32_t step = z.bytes == 1 ? (an == 7 ? 2 : 1) : static_cast<uint32_t>(z.bytes);
+            struct Mode {
+                const char* name;
+                unsigned field; // mode << 3 | register
+                std::vector<uint16_t> ext;
+                uint32_t addr;   // where the operand is read, 0: not from memory
+                uint32_t an_after;
+            };
+            const Mode modes[] = {
+                {"Aind", 2u << 3 | an, {}, 0x3000, 0x3000},
+                {"Aipi", 3u << 3 | an, {}, 0x3000, 0x3000 + step},
+                {"Apdi", 4u << 3 | an, {}, 0x3000 - step, 0x3000 - step},
+                {"Ad16", 5u << 3 | an, {0xFFF0}, 0x2FF0, 0x3000},
+                {"Ad8r", 6u << 3 | an, {0x3804}, 0x3014, 0x3000},
+                {"absw", 0x38, {0x4000}, 0x4000, 0x3000},
+                {"absl", 0x39, {0x0012, 0x3456}, 0x123456, 0x3000},
+                {"PC16", 0x3A, {0x0100}, 0x1102, 0x3000},
+                {"PC8r", 0x3B, {0x3004}, 0x1016, 0x3000},
+            };
+            for (const Mode& m : modes) {
+                Case c;
+                c.what = std::string(m.name) + " size " + std::to_string(z.bytes) + " A" + std::to_string(an);
+                c.code = {static_cast<uint16_t>(z.base | m.field)};
+                c.code.insert(c.code.end(), m.ext.begin(), m.ext.end());
+                c.regs = {{areg, 0x3000}, {D3, 0x10}};
+                c.mem = {{m.addr, z.marker, z.bytes}};
+                c.want = {{D0, z.marker}, {PC, 0x1002 + 2 * static_cast<uint32_t>(m.ext.size())}, {areg, m.an_after}};
+                rows.push_back(c);
+            }
+        }
+        Case imm{"Immd size " + std::to_string(z.bytes), {static_cast<uint16_t>(z.base | 0x3C)}, {}, {}, {}, {}};
+        if (z.bytes == 4) imm.code.insert(imm.code.end(), {0x5AA5, 0xC33C});
+        else imm.code.push_back(static_cast<uint16_t>(z.marker | (z.bytes == 1 ? 0xFF00 : 0)));
+        imm.want = {{D0, z.marker}, {PC, 0x1002 + 2 * static_cast<uint32_t>(imm.code.size() - 1)}};
+        rows.push_back(imm);
+        rows.push_back({"Dreg size " + std::to_string(z.bytes), {static_cast<uint16_t>(z.base | 0x01)},
+                        {{D1, 0xFF000000 | z.marker}}, {}, {{D0, z.bytes == 4 ? 0xFF000000 | z.marker : z.marker}, {PC, 0x1002}}, {}});
+        if (z.bytes > 1)
+            rows.push_back({"Areg size " + std::to_string(z.bytes), {static_cast<uint16_t>(z.base | 0x0A)},
+                            {{A2, 0xFF000000 | z.marker}}, {}, {{D0, z.bytes == 4 ? 0xFF000000 | z.marker : z.marker}}, {}});
+    }
+    run_table(rows);
+}
+
 TEST(Handlers, StatusRegister) {
     run_table({
         {"S 1->0 stores A7 into ISP and loads USP", {0x46FC, 0x0000}, {}, {}, {{SR, 0x0000}, {ISP, 0x8000}, {A7, 0x7000}}, {}},

@@ -341,6 +341,46 @@ TEST(BadPrograms, JumpIntoAHandlerRangeFetchesThroughTheHandler) {
     EXPECT_EQ(handler_reads, (std::vector<int>{0, 2, 4}));
 }
 
+int io_reads = 0;
+std::vector<int> io_writes;
+int counting_r(int) {
+    ++io_reads;
+    return 0xFFFF;
+}
+void counting_w(int offset, int data) {
+    io_writes.push_back(offset);
+    io_writes.push_back(data);
+}
+const MemoryMapEntry count_read[] = {
+    {0x000000, 0x00FFFF, MAP_RAM, nullptr, nullptr},
+    {0x100000, 0x10FFFF, counting_r, nullptr, nullptr},
+    {MAP_END, 0, MAP_NOP, nullptr, nullptr},
+};
+const MemoryMapEntry count_write[] = {
+    {0x000000, 0x00FFFF, MAP_RAM, nullptr, nullptr},
+    {0x100000, 0x10FFFF, counting_w, nullptr, nullptr},
+    {MAP_END, 0, MAP_NOP, nullptr, nullptr},
+};
+
+TEST(BadPrograms, ClearWritesAHandlerWordWithoutReadingIt) {
+    case_machine();
+    tm_start(count_read, count_write, 0x10000);
+    tm_poke16(0x1000, 0x4279); // CLR.W (0x100010).L
+    tm_poke32(0x1002, 0x100010);
+    MC68000_Context c{};
+    c.regs.S = 1;
+    c.regs.SR = 0x2700;
+    c.regs.IMASK = 7;
+    c.regs.PC = 0x1000;
+    MC68000_SetRegs(&c);
+    tm_set_opbase(0x1000);
+    io_reads = 0;
+    io_writes.clear();
+    MC68000_Execute(1);
+    EXPECT_EQ(io_reads, 0);
+    EXPECT_EQ(io_writes, (std::vector<int>{0x10, 0}));
+}
+
 const MemoryMapEntry two_banks[] = {
     {0x000000, 0x001FFF, MAP_RAM, nullptr, nullptr},
     {0x002000, 0x0023FF, MAP_BANK1, nullptr, nullptr},
@@ -379,6 +419,19 @@ TEST(BadPrograms, StraightLineIntoTheNextBankReadsThatBank) {
     MC68000_GetRegs(&c);
     EXPECT_EQ(c.regs.D[0] & 0xFFFF, 0x1234u);
     EXPECT_EQ(c.regs.PC, 0x2404u);
+}
+
+TEST(BadPrograms, JumpIntoABankRepointsTheOpcodeBase) {
+    Banks b;
+    tm_poke16(0x1000, 0x4EF9); // JMP (0x2400).L
+    tm_poke32(0x1002, 0x2400);
+    const uint8_t move[] = {0x30, 0x3C, 0x56, 0x78}; // MOVE.W #0x5678,D0
+    std::copy(std::begin(move), std::end(move), b.two.begin());
+    b.run(0x1000, 2);
+    MC68000_Context c{};
+    MC68000_GetRegs(&c);
+    EXPECT_EQ(ophw, ELEM_BANK1 + 1);
+    EXPECT_EQ(c.regs.D[0] & 0xFFFF, 0x5678u);
 }
 
 TEST(BadPrograms, OddFetchInTheLastByteOfABlockStaysInside) {
