@@ -24,8 +24,22 @@ function(kivo_test name)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  # A list value does not survive the discovery's PROPERTIES (a test would
+  # keep only its first label), so every label is set again from a file of
+  # our own that ctest reads after the discovered tests.
+  set(first_label "")
+  if(T_LABELS)
+    list(GET T_LABELS 0 first_label)
+  endif()
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${T_LABELS}")
+      TEST_LIST ${name}_TESTS
+      PROPERTIES LABELS "${first_label}")
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
