@@ -613,6 +613,53 @@ TEST_F(MachineTest, OneReadAndOneWritePerReadModifyWrite) {
     }
 }
 
+// ---- Reset ---------------------------------------------------------------------------
+
+const MemoryMapEntry kBank4Read[] = {
+    {0xE000, 0xFFFF, MAP_BANK4, nullptr, nullptr},
+    {0x0000, 0xFFFF, MAP_RAM, nullptr, nullptr},
+    {MAP_END, 0, MAP_NOP, nullptr, nullptr},
+};
+
+TEST_F(MachineTest, ResetTakesItsVectorThroughTheDispatchAndKeepsTheOwnerFields) {
+    start_machine({.readmem = kBank4Read});
+    std::vector<uint8_t> bank(0x2000, 0xEA);
+    bank[0x1FFC] = 0x10; // the vector, as a bank of the NES holds it
+    bank[0x1FFD] = 0xE0;
+    bank[0x0010] = 0xA9; // LDA #$42 at 0xE010
+    bank[0x0011] = 0x42;
+    memory()[0xFFFC] = 0x00; // what RAM would give
+    memory()[0xFFFD] = 0x03;
+    cpu_bankbase[4] = bank.data();
+
+    M6502_RegisterSet r{};
+    std::memset(&r, 0x5A, sizeof r);
+    r.ICount = 1234;
+    r.OwnerId = 77;
+    r.ReportBadOps = 1;
+    r.NoDecimal = 1;
+    Reset6502(&r);
+    EXPECT_EQ(r.PC, 0xE010);
+    EXPECT_EQ(r.A, 0);
+    EXPECT_EQ(r.X, 0);
+    EXPECT_EQ(r.Y, 0);
+    EXPECT_EQ(r.P, 0x26);
+    EXPECT_EQ(r.S, 0xFF);
+    EXPECT_EQ(r.IrqPending, 0);
+    EXPECT_EQ(r.NmiPending, 0);
+    EXPECT_EQ(r.IrqDelay, 0);
+    EXPECT_EQ(r.ICount, 1234);
+    EXPECT_EQ(r.OwnerId, 77);
+    EXPECT_EQ(r.ReportBadOps, 1);
+    EXPECT_EQ(r.NoDecimal, 1);
+    // The opcode base now points into the bank.
+    EXPECT_EQ(ophw, 4);
+    r.NoDecimal = 0;
+    r.ReportBadOps = 0;
+    Run6502(&r, 1);
+    EXPECT_EQ(r.A, 0x42);
+}
+
 // ---- Banked code ---------------------------------------------------------------------
 
 const MemoryMapEntry kBankedRead[] = {
