@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/tests/testkit.h"
 #include "cpu/M6502/tests/test_machine.h"
 
 namespace {
@@ -96,19 +97,15 @@ TEST_F(Nestest, FollowsTheTraceOfTheDocumentedOpcodes) {
     EXPECT_EQ(memory()[0x0002], 0);
 }
 
-int frames_seen;
-int end_after_60_frames() { return ++frames_seen >= 60; }
-
 TEST_F(Scheduler, AnNmiPerFrameForSixtyFrames) {
     const std::string rom = read_file(M6502_PROGRAMS "/nmi_count.bin");
     ASSERT_EQ(rom.size(), 0x8000u);
-    start_machine({.vblank_interrupt = nmi_interrupt,
-                   .vblank_interrupts_per_frame = 1,
-                   .on_frame = end_after_60_frames});
+    start_machine({.vblank_interrupt = nmi_interrupt, .vblank_interrupts_per_frame = 1});
     std::memcpy(memory() + 0x8000, rom.data(), rom.size());
-    frames_seen = 0;
+    double_frames_seen = 0;
+    double_frames_to_run = 60; // the screen update double ends the run then
     cpu_run();
-    EXPECT_EQ(frames_seen, 60);
+    EXPECT_EQ(double_frames_seen, 60);
     EXPECT_EQ(memory()[0x10], 60); // NMIs the handler counted
     EXPECT_EQ(memory()[0x11], 0);  // no IRQ or BRK
 }

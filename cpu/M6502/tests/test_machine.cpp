@@ -16,7 +16,6 @@ const MemoryMapEntry kRamMap[] = {
 
 MachineDriver driver;
 bool running = false;
-int (*frame_hook)() = nullptr;
 
 } // namespace
 
@@ -38,7 +37,6 @@ void start_machine(const MachineSpec& spec) {
     driver.screen_height = 240;
     driver.visible_area[1] = 255;
     driver.visible_area[3] = 239;
-    frame_hook = spec.on_frame;
 
     Machine->drv = &driver;
     Machine->gamedrv = nullptr;
@@ -126,10 +124,3 @@ std::string read_file(const std::string& path) {
 }
 
 } // namespace m6502test
-
-// What the scheduler calls in the run unit, the input ports and the sound
-// core, as far as a bare CPU on a bus needs it.
-int updatescreen() { return m6502test::frame_hook ? m6502test::frame_hook() : 0; }
-void update_input_ports() {}
-void inputport_vblank_end() {}
-void sound_update() {}

@@ -24,8 +24,6 @@ struct MachineSpec {
     int vblank_interrupts_per_frame = 0;
     int frames_per_second = 60;
     int vblank_duration = 2500;                // microseconds
-    // Called at each screen update of cpu_run; non-zero ends the run.
-    int (*on_frame)() = nullptr;
 };
 
 // Builds the machine (memory dispatch set up, context of CPU 0 swapped in,
