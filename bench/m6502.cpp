@@ -3,6 +3,7 @@
 // on the real memory dispatch in slices of 30,000 cycles, for at least two
 // seconds; prints the cycles run, the seconds and the emulated cycles per
 // second.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +74,16 @@ int bench_m6502(int argc, char** argv) {
     if (f)
         std::fclose(f);
     if (got != image.size()) {
-        std::fprintf(stderr, "m6502: cannot read the 64 KB image %s\n", path.c_str());
-        return 1;
+        if (!smoke) {
+            std::fprintf(stderr, "m6502: cannot read the 64 KB image %s\n", path.c_str());
+            return 1;
+        }
+        // A smoke run only shows that the benchmark works: without the
+        // image it runs a counting loop at 0x0400 (INX; BNE to the INX;
+        // JMP $0400).
+        std::fill(image.begin(), image.end(), 0);
+        const unsigned char loop[] = {0xE8, 0xD0, 0xFD, 0x4C, 0x00, 0x04};
+        std::memcpy(image.data() + 0x0400, loop, sizeof loop);
     }
     if (!start_machine()) {
         std::fprintf(stderr, "m6502: cannot set up the test machine\n");
