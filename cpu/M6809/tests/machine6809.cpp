@@ -97,8 +97,10 @@ void set_regs(const M6809_RegisterSet& r) { row().set_regs(&r); }
 
 void load(int pc, std::initializer_list<int> bytes) {
     poke(pc, bytes);
-    M6809_RegisterSet r = regs();
+    M6809_RegisterSet r{};
     r.pc = static_cast<uint16_t>(pc);
+    r.s = 0x0800;
+    r.cc = 0x50;
     set_regs(r);
 }
 

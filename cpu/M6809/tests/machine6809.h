@@ -16,10 +16,10 @@ namespace m6809test {
 // The region behind the map (64 KB unless a test asks for less).
 extern unsigned char* mem;
 
-// Accesses of the probe window 0xC000-0xC0FF, which behaves like RAM but goes
+// Accesses of the probe window 0xB000-0xCFFF, which behaves like RAM but goes
 // through handlers.
-constexpr int PROBE_START = 0xC000;
-constexpr int PROBE_END = 0xC0FF;
+constexpr int PROBE_START = 0xB000;
+constexpr int PROBE_END = 0xCFFF;
 struct Access {
     bool write;
     int address;
@@ -46,7 +46,8 @@ int peek16(int address);
 // Registers through the row's operations.
 M6809_RegisterSet regs();
 void set_regs(const M6809_RegisterSet& r);
-// Loads a program at `pc` and points PC at it, other registers as given.
+// Loads a program at `pc` and gives the CPU a clean state to run it from:
+// PC there, S = 0x0800, CC = 0x50 (I and F set), nothing pending, all else 0.
 void load(int pc, std::initializer_list<int> bytes);
 
 // Scheduler doubles: the run ends after this many frames.
