@@ -98,7 +98,7 @@ TEST_F(M6809Core, RegisterRecordTravelsWhole) {
                          M6809_PENDING_FIRQ | M6809_WAIT_CWAI | M6809_CWAI_STACKED};
     set_regs(in);
     M6809_RegisterSet out = regs();
-    EXPECT_EQ(memcmp(&in, &out, sizeof in), 0);
+    EXPECT_TRUE(same_regs(in, out));
     EXPECT_EQ(row().get_pc(), 0x1234);
 }
 

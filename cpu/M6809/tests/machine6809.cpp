@@ -95,6 +95,11 @@ M6809_RegisterSet regs() {
 
 void set_regs(const M6809_RegisterSet& r) { row().set_regs(&r); }
 
+bool same_regs(const M6809_RegisterSet& a, const M6809_RegisterSet& b) {
+    return a.pc == b.pc && a.u == b.u && a.s == b.s && a.x == b.x && a.y == b.y && a.dp == b.dp &&
+           a.a == b.a && a.b == b.b && a.cc == b.cc && a.pending_interrupts == b.pending_interrupts;
+}
+
 void load(int pc, std::initializer_list<int> bytes) {
     poke(pc, bytes);
     M6809_RegisterSet r{};

@@ -46,6 +46,7 @@ int peek16(int address);
 // Registers through the row's operations.
 M6809_RegisterSet regs();
 void set_regs(const M6809_RegisterSet& r);
+bool same_regs(const M6809_RegisterSet& a, const M6809_RegisterSet& b);
 // Loads a program at `pc` and gives the CPU a clean state to run it from:
 // PC there, S = 0x0800, CC = 0x50 (I and F set), nothing pending, all else 0.
 void load(int pc, std::initializer_list<int> bytes);
