@@ -1,0 +1,2 @@
+// Memory and port dispatch.
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+// Timer system.
+#include "core/timer.h"
