@@ -11,7 +11,9 @@ std::vector<Event>& events() {
 }
 
 void log_event(const std::string& what, int cpu, int value) {
-    events().push_back({what, cpu, value, timer_gettime()});
+    double local = 0;
+    if (cpu >= 0 && cpu < cpu_gettotalcpu()) local = timer_cpustate(cpu)->time;
+    events().push_back({what, cpu, value, timer_gettime(), local, double_frames_seen});
 }
 
 std::vector<Event> events_named(const std::string& what) {
@@ -134,6 +136,11 @@ template <int Row> struct Stub {
                 pc() += 3;
                 cost = 6;
                 break;
+            case OP_YSLICE:
+                pc() += 1;
+                cpu_yield();
+                cost = 4;
+                break;
             case OP_SLOW:
                 pc() += 1;
                 cost = STUB_LONGEST;
@@ -155,6 +162,7 @@ template <int Row> struct Stub {
     static int get_pc() { return static_cast<int>(pc()); }
     static void cause_interrupt(int code) {
         if (code == row().int_none) return;
+        log_event("cause", cpu_getactivecpu(), code);
         regs.pending = code;
         regs.has_pending = 1;
     }
@@ -210,38 +218,38 @@ std::vector<HandlerCall>& handler_calls() {
 namespace {
 
 int handler_a_r(int offset) {
-    handler_calls().push_back({1, offset, 0});
+    handler_calls().push_back({1, offset, 0, cpu_getactivecpu()});
     return 0xA0 | (offset & 0x0F);
 }
 int handler_b_r(int offset) {
-    handler_calls().push_back({2, offset, 0});
+    handler_calls().push_back({2, offset, 0, cpu_getactivecpu()});
     return 0xB0;
 }
-void handler_a_w(int offset, int data) { handler_calls().push_back({1, offset, data}); }
+void handler_a_w(int offset, int data) { handler_calls().push_back({1, offset, data, cpu_getactivecpu()}); }
 void timer_w(int offset, int data) {
-    handler_calls().push_back({3, offset, data});
+    handler_calls().push_back({3, offset, data, cpu_getactivecpu()});
     timer_set(data * 1e-6, data, [](int param) { log_event("handler_timer", -1, param); });
 }
 int port_r(int offset) {
-    handler_calls().push_back({10, offset, 0});
+    handler_calls().push_back({10, offset, 0, cpu_getactivecpu()});
     return 0x50 + offset;
 }
 int port_fe_r(int offset) {
-    handler_calls().push_back({11, offset, 0});
+    handler_calls().push_back({11, offset, 0, cpu_getactivecpu()});
     return 0xFE;
 }
 int port_12fe_r(int offset) {
-    handler_calls().push_back({12, offset, 0});
+    handler_calls().push_back({12, offset, 0, cpu_getactivecpu()});
     return 0x12;
 }
-void port_w(int offset, int data) { handler_calls().push_back({10, offset, data}); }
+void port_w(int offset, int data) { handler_calls().push_back({10, offset, data, cpu_getactivecpu()}); }
 
 // 68000-style word handlers.
 int word_r(int offset) {
-    handler_calls().push_back({20, offset, 0});
+    handler_calls().push_back({20, offset, 0, cpu_getactivecpu()});
     return 0x1234;
 }
-void word_w(int offset, int data) { handler_calls().push_back({20, offset, data}); }
+void word_w(int offset, int data) { handler_calls().push_back({20, offset, data, cpu_getactivecpu()}); }
 
 } // namespace
 
@@ -331,7 +339,9 @@ MachineDriver test_machine() {
 int test_hiscore_loads;
 
 int test_vblank_interrupt() {
-    log_event("vblank_int", cpu_getactivecpu(), timer_iscpususpended(cpu_getactivecpu()));
+    const int n = cpu_getactivecpu();
+    log_event("vblank_int", n, cpu_getiloops());
+    log_event("vblank_int_state", n, timer_iscpuheld(n) * 2 + timer_iscpususpended(n));
     return interrupt();
 }
 
@@ -402,6 +412,11 @@ void TestMachine::clear_log() {
 
 void poke(unsigned char* image, int address, std::initializer_list<int> bytes) {
     for (int b : bytes) image[address++] = static_cast<unsigned char>(b);
+}
+
+void loop_program(unsigned char* image, int address) {
+    poke(image, address, {OP_NOP, OP_NOP, OP_SLOW, OP_JMP, address & 0xFF, (address >> 8) & 0xFF,
+                          (address >> 16) & 0xFF});
 }
 
 void set_vectors(unsigned char* image, int start, int vector) {

@@ -19,7 +19,9 @@ struct Event {
     std::string what;
     int cpu;
     int value;
-    double time;
+    double time;  // timer_gettime() when logged
+    double local; // the CPU's own time then (when cpu names one)
+    int frames;   // frames updatescreen had seen then
 };
 
 std::vector<Event>& events();
@@ -52,6 +54,7 @@ enum StubOp : uint8_t {
     OP_INT = 0x08,   // cpu, code (signed byte): cpu_cause_interrupt, 6 cycles
     OP_SLOW = 0x09,  // 10 cycles, the longest
     OP_STA = 0x0A,   // addr: memory byte = A, 8 cycles
+    OP_YSLICE = 0x0B, // cpu_yield (until the next time slice), 4 cycles
 };
 constexpr int STUB_LONGEST = 10;
 
@@ -103,7 +106,9 @@ MachineCpu test_cpu24(int clock, int region = 0);
 MachineDriver test_machine();
 
 // Interrupt functions and hooks of the test system.
-int test_vblank_interrupt();      // logs "vblank_int", returns interrupt()
+// Logs "vblank_int" (value: cpu_getiloops) and "vblank_int_state" (value:
+// 2 when held, 1 when suspended), and returns interrupt().
+int test_vblank_interrupt();
 int test_timed_interrupt();       // logs "timed_int", returns interrupt()
 void test_machine_init();         // logs "machine_init"
 int test_hiscore_load();          // logs, answers 0, 0, then 1
@@ -115,6 +120,7 @@ struct HandlerCall {
     int handler; // which handler
     int offset;
     int data;
+    int cpu;     // cpu_getactivecpu() at the call
 };
 std::vector<HandlerCall>& handler_calls();
 
@@ -146,3 +152,5 @@ private:
 void poke(unsigned char* image, int address, std::initializer_list<int> bytes);
 // Start vector at 0..2 and interrupt vector at 3..5.
 void set_vectors(unsigned char* image, int start, int vector);
+// An endless loop at `address` of NOP, NOP, SLOW, JMP back (23 cycles).
+void loop_program(unsigned char* image, int address);
