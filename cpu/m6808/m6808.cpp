@@ -245,10 +245,7 @@ int shift_left(int r) {
 // mask operations are handled apart.
 int rmw(int nibble, int v) {
     switch (nibble) {
-    case 0x0: {
-        int r = sub8(0, v);
-        return r;
-    }
+    case 0x0: return sub8(0, v); // NEG: C set unless v is 0
     case 0x3:
         cc = static_cast<uint8_t>((cc & ~(CC_N | CC_Z | CC_V)) | CC_C);
         set_nz8(v ^ 0xFF);
@@ -271,7 +268,6 @@ int rmw(int nibble, int v) {
     default: return v;
     }
 }
-void tst(int v) { logic8(v); }
 void clr_flags() { cc = static_cast<uint8_t>((cc & ~(CC_N | CC_V | CC_C)) | CC_Z); }
 
 void daa() {
@@ -317,8 +313,8 @@ void Interrupt() {
     m6808_ICount -= 19;
 }
 
-// The register and memory group (0x80-0xFF): the effective address or
-// immediate operand is already formed; `m` reads the operand on demand.
+// The register and memory group (0x80-0xFF). The operand is read only by
+// the instructions that use it, so stores and JSR touch memory once.
 void reg_mem(int op) {
     const int row = op >> 4, nibble = op & 0x0F;
     const bool b_side = row >= 0xC;
@@ -412,7 +408,7 @@ void rmw_group(int op) {
     if (row < 6) {
         uint8_t& r = row == 4 ? areg : breg;
         switch (nibble) {
-        case 0xD: tst(r); break;
+        case 0xD: logic8(r); break;
         case 0xF: r = 0; clr_flags(); break;
         default: r = static_cast<uint8_t>(rmw(nibble, r)); break;
         }
@@ -437,7 +433,7 @@ void rmw_group(int op) {
     if (row == 6) ea_indexed();
     else ea_extended();
     switch (nibble) {
-    case 0xD: tst(rm(eaddr)); break;
+    case 0xD: logic8(rm(eaddr)); break;
     case 0xE: jump(eaddr); break;
     case 0xF: wm(eaddr, 0); clr_flags(); break;
     default: wm(eaddr, rmw(nibble, rm(eaddr))); break;

@@ -3,8 +3,10 @@
 // the labelled lines of the source with their mnemonics.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
