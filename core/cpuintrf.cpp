@@ -29,7 +29,15 @@ void Z80_Patch(Z80_RegisterSet*) {}
 void Z80_Reti() {}
 void Z80_Retn() {}
 
-void m6502_Reset() { Reset6502(&Current6502); }
+void m6502_Reset() {
+    // The slot's flag says whether this 6502 has decimal mode; Reset6502
+    // leaves the byte alone.
+    const int n = activecpu < 0 ? 0 : activecpu;
+    const MachineDriver* drv = Machine != nullptr ? Machine->drv : nullptr;
+    Current6502.NoDecimal =
+        drv != nullptr && (drv->cpu[n].cpu_type & CPU_FLAG_NO_DECIMAL) != 0 ? 1 : 0;
+    Reset6502(&Current6502);
+}
 int m6502_Execute(int cycles) { return Run6502(&Current6502, cycles); }
 void m6502_SetRegs(const M6502_RegisterSet* regs) { Current6502 = *regs; }
 void m6502_GetRegs(M6502_RegisterSet* regs) { *regs = Current6502; }
