@@ -1,0 +1,24 @@
+// How the Z80 core reaches memory, ports and the machine core's hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/cpuintrf.h"
+#include "core/memory.h"
+
+namespace z80 {
+
+// Data reads and writes go through the machine core's lookup tables; the RAM
+// element, by far the most common, is served here without the call.
+inline uint32_t RM(uint32_t a) {
+    if (cur_mrhard[a >> 4] == ELEM_RAM) return RAM[a];
+    return static_cast<uint32_t>(cpu_readmem16(static_cast<int>(a)));
+}
+inline void WM(uint32_t a, uint32_t v) {
+    if (cur_mwhard[a >> 4] == ELEM_RAM) RAM[a] = static_cast<uint8_t>(v);
+    else cpu_writemem16(static_cast<int>(a), static_cast<int>(v));
+}
+
+} // namespace z80
+
+#define CHANGEPC() update_opbase16(static_cast<int>(R.PC))
