@@ -113,7 +113,7 @@ TEST(Z80Block, TransferSearchPorts) {
         {"LDIR with BC=3", {0xED, 0xB0}, "BC=0003 HL=2000 DE=3000 F=FF [2000]=11 [2001]=22 [2002]=33", 58,
          "cyc=58 BC=0000 F=E9 [3000]=11 [3001]=22 [3002]=33 HL=2003 DE=3003 PC=1002"},
         {"LDIR with BC=0 starts a 64K copy", {0xED, 0xB0}, "BC=0000 HL=2000 DE=3000", 1,
-         "cyc=21 BC=FFFF PC=1000 dR=2"},
+         "cyc=21 BC=FFFF PC=1000 dR=2 PPC=1000"},
         {"LDD", {0xED, 0xA8}, "BC=0001 HL=2000 DE=3000 F=00 [2000]=5A", 1, "[3000]=5A HL=1FFF DE=2FFF BC=0000 F=00"},
         {"CPIR stops on a match", {0xED, 0xB1}, "A=22 BC=0005 HL=2000 F=00 [2000]=11 [2001]=22", 22,
          "HL=2002 BC=0003 F=46 PC=1002 cyc=37"},
@@ -295,7 +295,7 @@ TEST(Z80Bits, MemoryFormsAlwaysWrite) {
 TEST(Z80Control, EiDiHalt) {
     run_rows({
         {"EI with IFF1=1 only sets IFF2", {0xFB, 0x00}, "IFF1=1 IFF2=0", 0, "IFF1=1 IFF2=1 cyc=4 PC=1001"},
-        {"EI with IFF1=0 runs the next instruction", {0xFB, 0x3C}, "A=00", 0, "A=01 IFF1=1 IFF2=1 cyc=8 dR=2 PC=1002"},
+        {"EI with IFF1=0 runs the next instruction", {0xFB, 0x3C}, "A=00", 0, "A=01 IFF1=1 IFF2=1 cyc=8 dR=2 PC=1002 PPC=1001"},
         {"EI EI runs one extra", {0xFB, 0xFB, 0x00}, "", 0, "cyc=8 PC=1002"},
         {"DI", {0xF3}, "IFF1=1 IFF2=1", 1, "IFF1=0 IFF2=0"},
         {"HALT uses up the slice", {0x76}, "", 100, "cyc=100 HALT=1 PC=1000"},
@@ -304,4 +304,24 @@ TEST(Z80Control, EiDiHalt) {
         {"RETN copies IFF2", {0xED, 0x45}, "IFF1=0 IFF2=1 SP=EFFE [EFFE]=00 [EFFF]=20", 1, "IFF1=1 PC=2000 cyc=14"},
         {"RETI leaves the flip-flops", {0xED, 0x4D}, "IFF1=0 IFF2=1 SP=EFFE [EFFE]=00 [EFFF]=20", 1, "IFF1=0 IFF2=1 PC=2000 cyc=14"},
     });
+}
+
+TEST(Z80Control, RegisterDumpText) {
+    machine_start(0, nullptr, nullptr);
+    uint8_t* mem = ram();
+    std::memset(mem, 0, 0x10000);
+    for (int i = 0; i < 20; ++i) mem[(0xFFF0 + i) & 0xFFFF] = static_cast<uint8_t>(i); // wraps past FFFF
+    Z80_RegisterSet r{};
+    r.AF = 0x1234;
+    r.HL = 0xABCD;
+    r.PC = 0x0100;
+    r.SP = 0xFFF0;
+    r.RequestingDevice = r.ServicedDevice = -1;
+    set_regs(r);
+    testing::internal::CaptureStdout();
+    Z80_RegisterDump();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "AF:1234 HL:ABCD DE:0000 BC:0000 PC:0100 SP:FFF0 IX:0000 IY:0000\n"
+              "STACK: 0100 0302 0504 0706 0908 0B0A 0D0C 0F0E 1110 1312 \n");
+    machine_stop();
 }

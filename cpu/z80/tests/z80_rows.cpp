@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/driver.h"
+#include "core/memory.h"
 #include "cpu/z80/tests/testmachine.h"
 
 namespace z80test {
@@ -145,6 +146,7 @@ void run_rows(const std::vector<Row>& rows) {
             else if (k == "dR") EXPECT_EQ(g.R - r0, std::stoi(v)) << "refresh counter advance";
             else if (k == "LR") EXPECT_EQ(static_cast<uint32_t>((g.R & 0x7F) | (g.RWritten & 0x80)), hex(v)) << "LD A,R view";
             else if (k == "io") EXPECT_EQ(io_log, v) << "port accesses";
+            else if (k == "PPC") EXPECT_EQ(previouspc, static_cast<int>(hex(v))) << "previouspc";
             else if (k[0] == '[') EXPECT_EQ(mem[hex(k.substr(1, k.size() - 2)) & 0xFFFF], hex(v)) << "memory " << k;
             else if (field_of(g, k, f)) EXPECT_EQ((*f.slot >> f.shift) & f.mask, hex(v)) << k;
             else ADD_FAILURE() << "unknown field " << k;

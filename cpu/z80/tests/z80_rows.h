@@ -7,6 +7,7 @@
 //   before     in=XX   the byte every port read returns
 //   after      cyc=N   cycles returned;  icount=N   Z80_ICount afterwards
 //              dR=N    refresh counter advance;  LR=XX  what LD A,R would read
+//              PPC=XXXX  the previous PC the machine core reports
 //              io="r1234 w0110=05"   the port accesses in order
 //
 // The program is stored at the PC of the "before" state (0x1000 unless set).
