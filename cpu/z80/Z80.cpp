@@ -16,6 +16,9 @@ namespace z80 {
 Z80_RegisterSet R;
 
 static_assert(sizeof(Z80_RegisterSet) <= CPU_CONTEXT_SIZE, "the machine core's save area holds the record");
+// Four daisy entries of three function pointers each make the record 240
+// bytes on a 64-bit host; a change of layout shows here first.
+static_assert(sizeof(void*) != 8 || sizeof(Z80_RegisterSet) == 240, "Z80_RegisterSet layout");
 
 // ---------------------------------------------------------------------------
 // Cycle tables

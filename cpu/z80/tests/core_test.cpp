@@ -283,8 +283,7 @@ TEST(Z80Bits, MemoryFormsAlwaysWrite) {
         r.HL = r.IX = 0x2000;
         r.RequestingDevice = r.ServicedDevice = -1;
         set_regs(r);
-        // Write-protect the byte by mapping it away: the write lands in the
-        // dispatch even though it would not change the value.
+        // 0x2000 is behind the test machine's counting write handler.
         int before = writes_at(0x2000);
         Z80_Execute(1);
         EXPECT_EQ(writes_at(0x2000) - before, 1) << int(prog[1]);
