@@ -516,11 +516,6 @@ static void jp_iy() { R.PC = R.IY; newpc(); }
         if (cond_##cc()) { R.PC = arg16(); newpc(); }                    \
         else R.PC = (R.PC + 2) & 0xFFFF;                                 \
     }                                                                    \
-    static void jr_##cc() __attribute__((unused));                       \
-    static void jr_##cc() {                                              \
-        if (cond_##cc()) jr_taken();                                     \
-        else R.PC = (R.PC + 1) & 0xFFFF;                                 \
-    }                                                                    \
     static void call_##cc() {                                            \
         if (cond_##cc()) call_taken();                                   \
         else R.PC = (R.PC + 2) & 0xFFFF;                                 \
@@ -528,7 +523,13 @@ static void jp_iy() { R.PC = R.IY; newpc(); }
     static void ret_##cc() {                                             \
         if (cond_##cc()) ret();                                          \
     }
+#define DEF_JR_COND(cc)                                                  \
+    static void jr_##cc() {                                              \
+        if (cond_##cc()) jr_taken();                                     \
+        else R.PC = (R.PC + 1) & 0xFFFF;                                 \
+    }
 DEF_COND(nz) DEF_COND(z) DEF_COND(nc) DEF_COND(c) DEF_COND(po) DEF_COND(pe) DEF_COND(p) DEF_COND(m)
+DEF_JR_COND(nz) DEF_JR_COND(z) DEF_JR_COND(nc) DEF_JR_COND(c)
 
 #define DEF_RST(n) static void rst_##n() { push(R.PC); R.PC = 0x##n; newpc(); }
 DEF_RST(00) DEF_RST(08) DEF_RST(10) DEF_RST(18) DEF_RST(20) DEF_RST(28) DEF_RST(30) DEF_RST(38)
@@ -899,7 +900,7 @@ static constexpr std::array<Handler, 256> make_ed() {
 }
 const std::array<Handler, 256> opcode_ed = make_ed();
 
-#define INDEX_PAGE(x, X)                                                                       \
+#define INDEX_PAGE(x, cbpage)                                                                  \
     static constexpr std::array<Handler, 256> make_##x() {                                     \
         std::array<Handler, 256> t{};                                                          \
         for (auto& h : t) h = no_op;                                                           \
@@ -931,16 +932,15 @@ const std::array<Handler, 256> opcode_ed = make_ed();
                                and_##x##l, and_x##x, xor_##x##h, xor_##x##l, xor_x##x,         \
                                or_##x##h, or_##x##l, or_x##x, cp_##x##h, cp_##x##l, cp_x##x};  \
         for (int i = 0; i < 24; ++i) t[0x84 + (i / 3) * 8 + (i % 3)] = alu[i];                 \
-        t[0xCB] = x##_cb_dispatch;                                                             \
+        t[0xCB] = cbpage;                                                                      \
         t[0xE1] = pop_##x; t[0xE3] = ex_xsp_##x; t[0xE5] = push_##x; t[0xE9] = jp_##x;         \
         t[0xF9] = ld_sp_##x;                                                                   \
         return t;                                                                              \
     }
 
-static constexpr Handler ix_cb_dispatch = dd_cb;
-static constexpr Handler iy_cb_dispatch = fd_cb;
-INDEX_PAGE(ix, IX)
-INDEX_PAGE(iy, IY)
+// The index pages: one pattern, IX or IY, with its own DD CB / FD CB page.
+INDEX_PAGE(ix, dd_cb)
+INDEX_PAGE(iy, fd_cb)
 const std::array<Handler, 256> opcode_dd = make_ix();
 const std::array<Handler, 256> opcode_fd = make_iy();
 
