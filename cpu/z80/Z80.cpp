@@ -174,38 +174,38 @@ static inline void setA(uint32_t v) { R.AF = (R.AF & 0x00FF) | (v << 8); }
 // ---------------------------------------------------------------------------
 // Fetches and memory
 
-static inline uint32_t fetch_op() {
+static Z80_INLINE uint32_t fetch_op() {
     uint32_t op = OP_ROM[R.PC];
     R.PC = (R.PC + 1) & 0xFFFF;
     return op;
 }
-static inline uint32_t arg() {
+static Z80_INLINE uint32_t arg() {
     uint32_t v = OP_RAM[R.PC];
     R.PC = (R.PC + 1) & 0xFFFF;
     return v;
 }
-static inline uint32_t arg16() {
+static Z80_INLINE uint32_t arg16() {
     uint32_t lo = arg();
     return lo | (arg() << 8);
 }
-static inline uint32_t rd16(uint32_t a) { return RM(a) + 256 * RM((a + 1) & 0xFFFF); }
-static inline void wr16(uint32_t a, uint32_t v) {
+static Z80_INLINE uint32_t rd16(uint32_t a) { return RM(a) + 256 * RM((a + 1) & 0xFFFF); }
+static Z80_INLINE void wr16(uint32_t a, uint32_t v) {
     WM(a, v & 0xFF);
     WM((a + 1) & 0xFFFF, (v >> 8) & 0xFF);
 }
-static inline void push(uint32_t v) {
+static Z80_INLINE void push(uint32_t v) {
     R.SP = (R.SP - 2) & 0xFFFF;
     wr16(R.SP, v);
 }
-static inline uint32_t pop() {
+static Z80_INLINE uint32_t pop() {
     uint32_t v = rd16(R.SP);
     R.SP = (R.SP + 2) & 0xFFFF;
     return v;
 }
-static inline uint32_t ea_ix() { return (R.IX + static_cast<int8_t>(arg())) & 0xFFFF; }
-static inline uint32_t ea_iy() { return (R.IY + static_cast<int8_t>(arg())) & 0xFFFF; }
+static Z80_INLINE uint32_t ea_ix() { return (R.IX + static_cast<int8_t>(arg())) & 0xFFFF; }
+static Z80_INLINE uint32_t ea_iy() { return (R.IY + static_cast<int8_t>(arg())) & 0xFFFF; }
 
-static inline void newpc() { CHANGEPC(); }
+static Z80_INLINE void newpc() { CHANGEPC(); }
 
 // Operand sources of the 8-bit arithmetic forms.
 #define OPD_b() G_b()
