@@ -25,9 +25,20 @@ unsigned char* cur_mwhard;
 unsigned char* cpu_bankbase[9];
 int previouspc;
 
-namespace {
-
 constexpr int SUBTABLE_SIZE = 256;
+
+namespace memory_detail {
+mem_read_handler memoryreadhandler[ELEM_MAX];
+mem_write_handler memorywritehandler[ELEM_MAX];
+int memoryreadoffset[ELEM_MAX];
+int memorywriteoffset[ELEM_MAX];
+unsigned char readhardware[MAX_SUBTABLES * SUBTABLE_SIZE];
+unsigned char writehardware[MAX_SUBTABLES * SUBTABLE_SIZE];
+} // namespace memory_detail
+
+using namespace memory_detail;
+
+namespace {
 
 unsigned char* ramptr[MAX_CPU];
 unsigned char* romptr[MAX_CPU];
@@ -35,13 +46,6 @@ unsigned char* cur_mr_element[MAX_CPU];
 unsigned char* cur_mw_element[MAX_CPU];
 int mhshift[MAX_CPU][3];
 int mhmask[MAX_CPU][3];
-
-mem_read_handler memoryreadhandler[ELEM_MAX];
-mem_write_handler memorywritehandler[ELEM_MAX];
-int memoryreadoffset[ELEM_MAX];
-int memorywriteoffset[ELEM_MAX];
-unsigned char readhardware[MAX_SUBTABLES * SUBTABLE_SIZE];
-unsigned char writehardware[MAX_SUBTABLES * SUBTABLE_SIZE];
 
 int bankreadoffset[9];
 int bankwriteoffset[9];
@@ -348,24 +352,7 @@ unsigned char* memory_find_base(int n, int address) {
     return ramptr[n] + address;
 }
 
-// ---- 16- and 20-bit buses ------------------------------------------------------------
-
-int cpu_readmem16(int address) {
-    address &= 0xFFFF;
-    unsigned e = lookup(cur_mrhard, readhardware, static_cast<unsigned>(address), 4);
-    if (e == ELEM_RAM) return RAM[address];
-    return memoryreadhandler[e](address - memoryreadoffset[e]);
-}
-
-void cpu_writemem16(int address, int data) {
-    address &= 0xFFFF;
-    unsigned e = lookup(cur_mwhard, writehardware, static_cast<unsigned>(address), 4);
-    if (e == ELEM_RAM) {
-        RAM[address] = static_cast<unsigned char>(data);
-        return;
-    }
-    memorywritehandler[e](address - memorywriteoffset[e], data);
-}
+// ---- 20-bit bus ------------------------------------------------------------
 
 int cpu_readmem20(int address) {
     address &= 0xFFFFF;

@@ -336,6 +336,12 @@ MachineDriver test_machine() {
     return drv;
 }
 
+MachineDriver test_machine_with(const MachineCpu& cpu) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu;
+    return drv;
+}
+
 int test_hiscore_loads;
 
 int test_vblank_interrupt() {

@@ -104,6 +104,8 @@ MachineCpu test_cpu(int type, int clock, int region = 0);
 MachineCpu test_cpu24(int clock, int region = 0);
 // The base machine: one slot (to be filled), 60 fps, 1 slice.
 MachineDriver test_machine();
+// The base machine with one CPU slot.
+MachineDriver test_machine_with(const MachineCpu& cpu);
 
 // Interrupt functions and hooks of the test system.
 // Logs "vblank_int" (value: cpu_getiloops) and "vblank_int_state" (value:
