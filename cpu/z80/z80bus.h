@@ -12,16 +12,9 @@ namespace z80 {
 // compiler's size heuristics say.
 #define Z80_INLINE inline __attribute__((always_inline))
 
-// Data reads and writes go through the machine core's lookup tables; the RAM
-// element, by far the most common, is served here without the call.
-Z80_INLINE uint32_t RM(uint32_t a) {
-    if (cur_mrhard[a >> 4] == ELEM_RAM) return RAM[a];
-    return static_cast<uint32_t>(cpu_readmem16(static_cast<int>(a)));
-}
-Z80_INLINE void WM(uint32_t a, uint32_t v) {
-    if (cur_mwhard[a >> 4] == ELEM_RAM) RAM[a] = static_cast<uint8_t>(v);
-    else cpu_writemem16(static_cast<int>(a), static_cast<int>(v));
-}
+// Data reads and writes: the machine core's (inline) 16-bit bus functions.
+Z80_INLINE uint32_t RM(uint32_t a) { return static_cast<uint32_t>(cpu_readmem16(static_cast<int>(a))); }
+Z80_INLINE void WM(uint32_t a, uint32_t v) { cpu_writemem16(static_cast<int>(a), static_cast<int>(v)); }
 
 } // namespace z80
 
