@@ -147,3 +147,23 @@ TEST(Z80Images, CutOffReadsTheTargetFromOpRom) {
     ROM = OP_ROM = RAM;
     machine_stop();
 }
+
+// Without CPU_FLAG_16BIT_PORTS the machine core keeps the low 8 bits of the
+// port number the core forms.
+TEST(Z80Ports, EightBitPortsWithoutTheFlag) {
+    static int seen;
+    machine_start(0, [](int port) { return seen = port, 0x5A; }, nullptr);
+    uint8_t* mem = ram();
+    std::memset(mem, 0, 0x10000);
+    mem[0x1000] = 0xDB; // IN A,(0x34)
+    mem[0x1001] = 0x34;
+    Z80_RegisterSet r{};
+    r.PC = 0x1000;
+    r.AF = 0x1200;
+    r.RequestingDevice = r.ServicedDevice = -1;
+    set_regs(r);
+    Z80_Execute(1);
+    EXPECT_EQ(seen, 0x34);
+    EXPECT_EQ(get_regs().AF >> 8, 0x5Au);
+    machine_stop();
+}
