@@ -207,6 +207,10 @@ static Z80_INLINE uint32_t ea_iy() { return (R.IY + static_cast<int8_t>(arg())) 
 
 static Z80_INLINE void newpc() { CHANGEPC(); }
 
+// R counts every fetch and is never masked; it wraps as an unsigned count
+// would (only its low 7 bits are ever seen), since a long run passes 2^31.
+static Z80_INLINE void refresh() { R.R = static_cast<int32_t>(static_cast<uint32_t>(R.R) + 1); }
+
 // Operand sources of the 8-bit arithmetic forms.
 #define OPD_b() G_b()
 #define OPD_c() G_c()
@@ -667,7 +671,7 @@ const std::array<Handler, 256> opcode_dd_cb = make_xx_cb<false>(std::make_index_
 const std::array<Handler, 256> opcode_fd_cb = make_xx_cb<true>(std::make_index_sequence<256>());
 
 static void cb() {
-    ++R.R;
+    refresh();
     uint32_t op = fetch_op();
     Z80_ICount -= cycles_cb[op];
     opcode_cb[op]();
@@ -759,7 +763,7 @@ static void ei() {
         return;
     }
     R.IFF1 = R.IFF2 = 1;
-    ++R.R;
+    refresh();
     previouspc = static_cast<int>(R.PC);
     uint32_t op = fetch_op();
     Z80_ICount -= cycles_main[op];
@@ -822,19 +826,19 @@ static void patch() {
 }
 
 static void dd() {
-    ++R.R;
+    refresh();
     uint32_t op = fetch_op();
     Z80_ICount -= cycles_xx[op];
     opcode_dd[op]();
 }
 static void fd() {
-    ++R.R;
+    refresh();
     uint32_t op = fetch_op();
     Z80_ICount -= cycles_xx[op];
     opcode_fd[op]();
 }
 static void ed() {
-    ++R.R;
+    refresh();
     uint32_t op = fetch_op();
     Z80_ICount -= cycles_ed[op];
     opcode_ed[op]();
@@ -1015,7 +1019,7 @@ int Z80_Execute(int cycles) {
     zero_run = 0;
     do {
         if (R.PendingIrqNmi) Interrupt();
-        ++R.R;
+        refresh();
         previouspc = static_cast<int>(R.PC);
         uint32_t op = fetch_op();
         Z80_ICount -= cycles_main[op];

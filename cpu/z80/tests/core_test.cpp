@@ -32,6 +32,7 @@ TEST(Z80Loop, BudgetsAndCosts) {
         {"ED FE calls the hook and costs nothing", {0xED, 0xFE}, "", 0, "cyc=0 PC=1002"},
         {"DD CB costs only its page entry", {0xDD, 0xCB, 0x01, 0x46}, "IX=2000", 1, "cyc=20 PC=1004 dR=2"},
         {"CB costs its page entry", {0xCB, 0x06}, "HL=2000", 1, "cyc=15 dR=2"},
+        {"R counts on past 2^31", {0x00}, "R=7FFFFFFF RW=80", 1, "R=80000000 LR=80"},
     });
 }
 
