@@ -11,7 +11,7 @@
 
 int bench_z80(int argc, char** argv) {
     bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-    std::string path = std::string(KIVO_TESTDATA) + "/z80/zex/zexdoc.com";
+    std::string path = z80test::zex_default_program();
     if (argc > 1 && !smoke) path = argv[1];
     std::vector<uint8_t> program;
     if (!z80test::zex_load(path, program)) {

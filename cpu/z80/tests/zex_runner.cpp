@@ -47,6 +47,8 @@ uint32_t word_at(const std::vector<uint8_t>& p, uint32_t addr) {
 
 } // namespace
 
+std::string zex_default_program() { return std::string(KIVO_Z80_TESTDATA) + "/z80/zex/zexdoc.com"; }
+
 bool zex_load(const std::string& path, std::vector<uint8_t>& program) {
     program.clear();
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -14,6 +14,9 @@ struct ZexRun {
     bool finished = false; // the program reached 0x0000
 };
 
+// The path of zexdoc.com in the public test material.
+std::string zex_default_program();
+
 // Reads zexdoc.com; false when it cannot be read or does not fit below the
 // BDOS stand-in.
 bool zex_load(const std::string& path, std::vector<uint8_t>& program);
