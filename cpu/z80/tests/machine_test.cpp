@@ -13,26 +13,20 @@
 
 using namespace z80test;
 
-
 // ---------------------------------------------------------------------------
 // Bad programs: each must end its slice and stay inside the 64 KB space.
 
 TEST(Z80BadPrograms, ZeroCostStreamsEndTheSlice) {
     struct Fill {
         const char* name;
-        uint8_t a, b;
-    } fills[] = {{"DD", 0xDD, 0xDD}, {"FD", 0xFD, 0xFD}, {"ED 00", 0xED, 0x00}, {"ED FE", 0xED, 0xFE},
-                 {"DD ED 00 mix", 0xDD, 0xED}};
+        std::vector<uint8_t> pattern; // repeated over all of memory
+    } fills[] = {{"DD", {0xDD}}, {"FD", {0xFD}}, {"ED 00", {0xED, 0x00}}, {"ED FE", {0xED, 0xFE}},
+                 {"DD ED 00", {0xDD, 0xED, 0x00}}};
     machine_start(0, nullptr, nullptr);
     for (const Fill& f : fills) {
         SCOPED_TRACE(f.name);
         uint8_t* mem = ram();
-        for (int a = 0; a < 0x10000; a += 2) {
-            mem[a] = f.a;
-            mem[a + 1] = f.b;
-        }
-        if (f.a == 0xDD && f.b == 0xED)
-            for (int a = 0; a < 0x10000; a += 3) mem[a] = 0xDD, mem[(a + 1) & 0xFFFF] = 0xED, mem[(a + 2) & 0xFFFF] = 0x00;
+        for (int a = 0; a < 0x10000; ++a) mem[a] = f.pattern[a % f.pattern.size()];
         Z80_RegisterSet r{};
         r.PC = 0xFFF0; // crosses the top of memory on the way
         r.RequestingDevice = r.ServicedDevice = -1;
