@@ -216,7 +216,7 @@ std::vector<uint32_t> decimal_operands(unsigned opcode, const json& t) {
 }
 
 bool is_decimal(unsigned opcode) {
-    return (opcode & 0xFFC0) == 0x4800 || (opcode & 0xB1F0) == 0x8100;
+    return (opcode & 0xFFC0) == 0x4800 || (opcode & 0xF1F0) == 0x8100 || (opcode & 0xF1F0) == 0xC100;
 }
 
 // NBCD, ABCD and SBCD leave V as they set it (undefined on the 68000); with a
@@ -233,7 +233,9 @@ bool is_decimal_flags(unsigned opcode, const json& t, const Result& r) {
 // and V; they may differ in SR and in the SR word a zero divide stacks.
 bool is_div_flags(unsigned opcode, const json& t, const Result& r) {
     if ((opcode & 0xF0C0) != 0x80C0) return false;
-    if (r.other_diff || !r.dreg_diff.empty() || (r.sr_diff & ~0xEu)) return false;
+    const bool zero_divide = u(t["final"]["pc"]) - 4 == initial_long(t, 0x000014);
+    const unsigned undefined = zero_divide ? 0xEu : 0xCu;
+    if (r.other_diff || !r.dreg_diff.empty() || (r.sr_diff & ~undefined)) return false;
     const uint32_t frame_sr_low = (u(t["final"]["ssp"]) + 1) & 0xFFFFFF;
     for (uint32_t a : r.ram_diff)
         if (a != frame_sr_low) return false;
