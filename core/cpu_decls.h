@@ -65,6 +65,7 @@ void i86_GetRegs(I86_RegisterSet* regs);
 int i86_GetPC();
 void i86_Cause_Interrupt(int number);
 void i86_Clear_Pending_Interrupts();
+void i86_SetOPBase(int pc); // does nothing: the core fetches by physical address
 extern int i86_ICount;
 
 // ---- 8039 (row 4) ----------------------------------------------------------

@@ -72,7 +72,7 @@ CpuInterface cpuintf[CPU_TYPE_COUNT] = {
      0, 1, 2, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
     {i86_Reset, i86_Execute, set_regs_of<i86_SetRegs>, get_regs_of<i86_GetRegs>, i86_GetPC,
      i86_Cause_Interrupt, i86_Clear_Pending_Interrupts, &i86_ICount, 0, 2, 2,
-     cpu_readmem20, cpu_writemem20, cpu_setOPbase20, 20, 12, 8, 0},
+     cpu_readmem20, cpu_writemem20, i86_SetOPBase, 20, 12, 8, 0},
     {I8039_Reset, I8039_Execute, set_regs_of<I8039_SetRegs>, get_regs_of<I8039_GetRegs>,
      I8039_GetPC, I8039_Cause_Interrupt, I8039_Clear_Pending_Interrupts, &I8039_ICount, 0, -1,
      -1, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
