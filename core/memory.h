@@ -100,8 +100,40 @@ void updatememorybase(int cpu);
 unsigned char* memory_find_base(int cpu, int address); // NULL outside the memory
 
 // ---- Bus functions of the running CPU ----------------------------------------
-int cpu_readmem16(int address);
-void cpu_writemem16(int address, int data);
+
+// The dispatch tables behind the bus functions; only the inline 16-bit
+// functions below reach into them.
+namespace memory_detail {
+extern unsigned char readhardware[];
+extern unsigned char writehardware[];
+extern mem_read_handler memoryreadhandler[];
+extern mem_write_handler memorywritehandler[];
+extern int memoryreadoffset[];
+extern int memorywriteoffset[];
+} // namespace memory_detail
+
+// The 16-bit bus is on the path of every 8-bit core's instruction, so its
+// functions are inline.
+inline int cpu_readmem16(int address) {
+    using namespace memory_detail;
+    address &= 0xFFFF;
+    unsigned e = cur_mrhard[address >> 4];
+    if (e >= ELEM_SUBTABLE) e = readhardware[((e - ELEM_SUBTABLE) << 8) | (address & 15)];
+    if (e == ELEM_RAM) return RAM[address];
+    return memoryreadhandler[e](address - memoryreadoffset[e]);
+}
+
+inline void cpu_writemem16(int address, int data) {
+    using namespace memory_detail;
+    address &= 0xFFFF;
+    unsigned e = cur_mwhard[address >> 4];
+    if (e >= ELEM_SUBTABLE) e = writehardware[((e - ELEM_SUBTABLE) << 8) | (address & 15)];
+    if (e == ELEM_RAM) {
+        RAM[address] = static_cast<unsigned char>(data);
+        return;
+    }
+    memorywritehandler[e](address - memorywriteoffset[e], data);
+}
 int cpu_readmem20(int address);
 void cpu_writemem20(int address, int data);
 int cpu_readmem24(int address);
