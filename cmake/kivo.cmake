@@ -27,5 +27,18 @@ function(kivo_test name)
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
       DISCOVERY_TIMEOUT 60
+      TEST_LIST ${name}_TESTS
       PROPERTIES LABELS "${T_LABELS}")
+  # The properties above reach CTest as separate words, so a second label
+  # would be taken for a property name: set the whole list once the tests
+  # are known.
+  list(LENGTH T_LABELS label_count)
+  if(label_count GREATER 1)
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_script}
+         "foreach(t IN LISTS ${name}_TESTS)\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  endif()
 endfunction()

@@ -32,6 +32,10 @@ uint8_t chain;
 // Prefix bytes seen in the current instruction; a run of this many ends it.
 int prefix_run;
 constexpr int prefix_cap = 256;
+// REP bytes in the current instruction that came before no string opcode.
+// They cost nothing, so an instruction that the cap ends charges 2 for each,
+// as the chip does: memory full of REP bytes then still uses up the budget.
+int idle_reps;
 
 // Trap states: armed by POPF or IRET, then due after one more instruction.
 constexpr uint8_t trap_armed = 2;
@@ -1037,6 +1041,7 @@ void rep(int condition) {
         }
         default:
             ip = (ip - 1) & 0xFFFF;
+            idle_reps++;
             chain = 1;
             return;
         }
@@ -1484,9 +1489,13 @@ int i86_Execute(int cycles) {
         run_opcode(fetch());
         while (chain) {
             chain = 0;
-            if (prefix_run >= prefix_cap) break;
+            if (prefix_run >= prefix_cap) {
+                i86_ICount -= 2 * idle_reps;
+                break;
+            }
             run_opcode(fetch());
         }
+        idle_reps = 0;
     }
     return cycles - i86_ICount;
 }
