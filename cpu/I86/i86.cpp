@@ -188,26 +188,26 @@ template <int Op, bool W> I86_INLINE unsigned alu(uint32_t d, uint32_t s) {
 }
 
 // The six encodings: r/m,reg; reg,r/m; accumulator,immediate.
-template <int Op, bool W> void alu_rm_reg() {
+template <int Op, bool W> I86_INLINE void alu_rm_reg() {
     unsigned m = fetch();
     decode(m);
     unsigned r = alu<Op, W>(rm_read<W>(m), reg_read<W>(m));
     i86_ICount -= 3;
     if constexpr (Op != CMP) rm_write<W>(m, r);
 }
-template <int Op, bool W> void alu_reg_rm() {
+template <int Op, bool W> I86_INLINE void alu_reg_rm() {
     unsigned m = fetch();
     decode(m);
     unsigned r = alu<Op, W>(reg_read<W>(m), rm_read<W>(m));
     i86_ICount -= 3;
     if constexpr (Op != CMP) reg_write<W>(m, r);
 }
-template <int Op> void alu_ald8() {
+template <int Op> I86_INLINE void alu_ald8() {
     unsigned r = alu<Op, false>(regs[AX] & 0xFF, fetch());
     i86_ICount -= 4;
     if constexpr (Op != CMP) setb(AX, r);
 }
-template <int Op> void alu_axd16() {
+template <int Op> I86_INLINE void alu_axd16() {
     unsigned r = alu<Op, true>(regs[AX], fetch_word());
     i86_ICount -= 4;
     if constexpr (Op != CMP) regs[AX] = static_cast<uint16_t>(r);
@@ -227,7 +227,7 @@ template <bool W> I86_INLINE unsigned alu_by_field(unsigned op, unsigned d, unsi
 }
 
 // Groups 80, 81 and 83. The immediate follows the displacement.
-template <bool W, bool SignExtend> void alu_group(int own) {
+template <bool W, bool SignExtend> I86_INLINE void alu_group(int own) {
     unsigned m = fetch();
     decode(m);
     unsigned s;
@@ -242,12 +242,12 @@ template <bool W, bool SignExtend> void alu_group(int own) {
 }
 
 #define I86_ALU_HANDLERS(name, op)                                                                 \
-    void i_##name##_br8() { alu_rm_reg<op, false>(); }                                             \
-    void i_##name##_wr16() { alu_rm_reg<op, true>(); }                                             \
-    void i_##name##_r8b() { alu_reg_rm<op, false>(); }                                             \
-    void i_##name##_r16w() { alu_reg_rm<op, true>(); }                                             \
-    void i_##name##_ald8() { alu_ald8<op>(); }                                                     \
-    void i_##name##_axd16() { alu_axd16<op>(); }
+    I86_INLINE void i_##name##_br8() { alu_rm_reg<op, false>(); }                                             \
+    I86_INLINE void i_##name##_wr16() { alu_rm_reg<op, true>(); }                                             \
+    I86_INLINE void i_##name##_r8b() { alu_reg_rm<op, false>(); }                                             \
+    I86_INLINE void i_##name##_r16w() { alu_reg_rm<op, true>(); }                                             \
+    I86_INLINE void i_##name##_ald8() { alu_ald8<op>(); }                                                     \
+    I86_INLINE void i_##name##_axd16() { alu_axd16<op>(); }
 I86_ALU_HANDLERS(add, ADD)
 I86_ALU_HANDLERS(or, OR)
 I86_ALU_HANDLERS(adc, ADC)
@@ -258,23 +258,23 @@ I86_ALU_HANDLERS(xor, XOR)
 I86_ALU_HANDLERS(cmp, CMP)
 #undef I86_ALU_HANDLERS
 
-void i_80pre() { alu_group<false, false>(4); }
-void i_81pre() { alu_group<true, false>(2); }
-void i_83pre() { alu_group<true, true>(2); }
+I86_INLINE void i_80pre() { alu_group<false, false>(4); }
+I86_INLINE void i_81pre() { alu_group<true, false>(2); }
+I86_INLINE void i_83pre() { alu_group<true, true>(2); }
 
-template <bool W> void test_rm_reg() {
+template <bool W> I86_INLINE void test_rm_reg() {
     unsigned m = fetch();
     decode(m);
     alu<AND, W>(rm_read<W>(m), reg_read<W>(m));
     i86_ICount -= 3;
 }
-void i_test_br8() { test_rm_reg<false>(); }
-void i_test_wr16() { test_rm_reg<true>(); }
-void i_test_ald8() {
+I86_INLINE void i_test_br8() { test_rm_reg<false>(); }
+I86_INLINE void i_test_wr16() { test_rm_reg<true>(); }
+I86_INLINE void i_test_ald8() {
     alu<AND, false>(regs[AX] & 0xFF, fetch());
     i86_ICount -= 4;
 }
-void i_test_axd16() {
+I86_INLINE void i_test_axd16() {
     alu<AND, true>(regs[AX], fetch_word());
     i86_ICount -= 4;
 }
@@ -293,22 +293,22 @@ I86_INLINE unsigned dec_word(unsigned v) {
     set_szp_word(r);
     return r;
 }
-template <int R> void inc_r() {
+template <int R> I86_INLINE void inc_r() {
     regs[R] = static_cast<uint16_t>(inc_word(regs[R]));
     i86_ICount -= 3;
 }
-template <int R> void dec_r() {
+template <int R> I86_INLINE void dec_r() {
     regs[R] = static_cast<uint16_t>(dec_word(regs[R]));
     i86_ICount -= 3;
 }
 
-void i_cmc() { CarryVal = CarryVal ? 0 : 1; i86_ICount -= 2; }
-void i_clc() { CarryVal = 0; i86_ICount -= 2; }
-void i_stc() { CarryVal = 1; i86_ICount -= 2; }
+I86_INLINE void i_cmc() { CarryVal = CarryVal ? 0 : 1; i86_ICount -= 2; }
+I86_INLINE void i_clc() { CarryVal = 0; i86_ICount -= 2; }
+I86_INLINE void i_stc() { CarryVal = 1; i86_ICount -= 2; }
 
 // Decimal adjustment: the carry test looks at AL as it was before the low
 // digit was adjusted, as the chip does (99 + 61 gives AL = 0xFA -> 0x60, CF).
-template <bool Sub> void decimal_adjust() {
+template <bool Sub> I86_INLINE void decimal_adjust() {
     unsigned al = regs[AX] & 0xFF, old = al;
     if (AF() || (al & 0x0F) > 9) {
         al = (Sub ? al - 6 : al + 6) & 0xFF;
@@ -322,10 +322,10 @@ template <bool Sub> void decimal_adjust() {
     set_szp_byte(al);
     i86_ICount -= 4;
 }
-void i_daa() { decimal_adjust<false>(); }
-void i_das() { decimal_adjust<true>(); }
+I86_INLINE void i_daa() { decimal_adjust<false>(); }
+I86_INLINE void i_das() { decimal_adjust<true>(); }
 
-template <bool Sub> void ascii_adjust() {
+template <bool Sub> I86_INLINE void ascii_adjust() {
     unsigned al = regs[AX] & 0xFF, ah = regs[AX] >> 8;
     if (AF() || (al & 0x0F) > 9) {
         al = Sub ? al - 6 : al + 6;
@@ -337,12 +337,12 @@ template <bool Sub> void ascii_adjust() {
     regs[AX] = static_cast<uint16_t>(((ah & 0xFF) << 8) | (al & 0x0F));
     i86_ICount -= 8;
 }
-void i_aaa() { ascii_adjust<false>(); }
-void i_aas() { ascii_adjust<true>(); }
+I86_INLINE void i_aaa() { ascii_adjust<false>(); }
+I86_INLINE void i_aas() { ascii_adjust<true>(); }
 
 // ---------------------------------------------------------------- shifts
 
-template <bool W> void rotate_shift(unsigned m, unsigned count) {
+template <bool W> I86_INLINE void rotate_shift(unsigned m, unsigned count) {
     constexpr uint32_t M = carry_bit<W>, H = sign_bit<W>;
     constexpr unsigned width = W ? 16 : 8;
     uint32_t v = rm_read<W>(m);
@@ -429,17 +429,17 @@ template <bool W> void rotate_shift(unsigned m, unsigned count) {
     rm_write<W>(m, r);
 }
 
-void i_rotshft_b() { unsigned m = fetch(); decode(m); rotate_shift<false>(m, 1); }
-void i_rotshft_w() { unsigned m = fetch(); decode(m); rotate_shift<true>(m, 1); }
-void i_rotshft_bcl() { unsigned m = fetch(); decode(m); rotate_shift<false>(m, regs[CX] & 0xFF); }
-void i_rotshft_wcl() { unsigned m = fetch(); decode(m); rotate_shift<true>(m, regs[CX] & 0xFF); }
-void i_rotshft_bd8() {
+I86_INLINE void i_rotshft_b() { unsigned m = fetch(); decode(m); rotate_shift<false>(m, 1); }
+I86_INLINE void i_rotshft_w() { unsigned m = fetch(); decode(m); rotate_shift<true>(m, 1); }
+I86_INLINE void i_rotshft_bcl() { unsigned m = fetch(); decode(m); rotate_shift<false>(m, regs[CX] & 0xFF); }
+I86_INLINE void i_rotshft_wcl() { unsigned m = fetch(); decode(m); rotate_shift<true>(m, regs[CX] & 0xFF); }
+I86_INLINE void i_rotshft_bd8() {
     unsigned m = fetch();
     decode(m);
     unsigned count = fetch();
     rotate_shift<false>(m, count);
 }
-void i_rotshft_wd8() {
+I86_INLINE void i_rotshft_wd8() {
     unsigned m = fetch();
     decode(m);
     unsigned count = fetch();
@@ -451,7 +451,7 @@ void i_rotshft_wd8() {
 // Divide error: the instruction is complete, so the pushed IP is the next one.
 I86_INLINE void divide_error() { I86_interrupt(0); }
 
-template <bool W> void unary_group() {
+template <bool W> I86_INLINE void unary_group() {
     constexpr uint32_t M = carry_bit<W>, H = sign_bit<W>;
     unsigned m = fetch();
     decode(m);
@@ -561,10 +561,10 @@ template <bool W> void unary_group() {
         break;
     }
 }
-void i_f6pre() { unary_group<false>(); }
-void i_f7pre() { unary_group<true>(); }
+I86_INLINE void i_f6pre() { unary_group<false>(); }
+I86_INLINE void i_f7pre() { unary_group<true>(); }
 
-void i_fepre() {
+I86_INLINE void i_fepre() {
     unsigned m = fetch();
     decode(m);
     unsigned v = rm_read_b(m), r;
@@ -581,7 +581,7 @@ void i_fepre() {
     rm_write_b(m, r);
 }
 
-template <bool Imm16> void imul_imm() {
+template <bool Imm16> I86_INLINE void imul_imm() {
     unsigned m = fetch();
     decode(m);
     int32_t imm = Imm16 ? static_cast<int16_t>(fetch_word()) : static_cast<int8_t>(fetch());
@@ -591,10 +591,10 @@ template <bool Imm16> void imul_imm() {
     regs[Mod_RM.reg_w[m]] = static_cast<uint16_t>(p);
     CarryVal = OverVal = (p < -32768 || p > 32767);
 }
-void i_imul_d16() { imul_imm<true>(); }
-void i_imul_d8() { imul_imm<false>(); }
+I86_INLINE void i_imul_d16() { imul_imm<true>(); }
+I86_INLINE void i_imul_d8() { imul_imm<false>(); }
 
-void i_aam() {
+I86_INLINE void i_aam() {
     unsigned b = fetch();
     i86_ICount -= 83;
     if (b == 0) return divide_error();
@@ -602,7 +602,7 @@ void i_aam() {
     regs[AX] = static_cast<uint16_t>(((al / b) << 8) | (al % b));
     set_szp_byte(al % b);
 }
-void i_aad() {
+I86_INLINE void i_aad() {
     unsigned b = fetch();
     i86_ICount -= 60;
     unsigned al = ((regs[AX] & 0xFF) + (regs[AX] >> 8) * b) & 0xFF;
@@ -612,31 +612,31 @@ void i_aad() {
 
 // ---------------------------------------------------------------- moves
 
-template <bool W> void mov_rm_reg() {
+template <bool W> I86_INLINE void mov_rm_reg() {
     unsigned m = fetch();
     decode(m);
     i86_ICount -= 2;
     rm_write<W>(m, reg_read<W>(m));
 }
-template <bool W> void mov_reg_rm() {
+template <bool W> I86_INLINE void mov_reg_rm() {
     unsigned m = fetch();
     decode(m);
     i86_ICount -= 2;
     reg_write<W>(m, rm_read<W>(m));
 }
-void i_mov_br8() { mov_rm_reg<false>(); }
-void i_mov_wr16() { mov_rm_reg<true>(); }
-void i_mov_r8b() { mov_reg_rm<false>(); }
-void i_mov_r16w() { mov_reg_rm<true>(); }
+I86_INLINE void i_mov_br8() { mov_rm_reg<false>(); }
+I86_INLINE void i_mov_wr16() { mov_rm_reg<true>(); }
+I86_INLINE void i_mov_r8b() { mov_reg_rm<false>(); }
+I86_INLINE void i_mov_r16w() { mov_reg_rm<true>(); }
 
-void i_mov_wsreg() {
+I86_INLINE void i_mov_wsreg() {
     unsigned m = fetch();
     decode(m);
     i86_ICount -= 2;
     // The chip decodes only two bits of the field.
     rm_write_w(m, static_cast<unsigned>(sregs[(m >> 3) & 3]));
 }
-void i_mov_sregw() {
+I86_INLINE void i_mov_sregw() {
     unsigned m = fetch();
     decode(m);
     unsigned v = rm_read_w(m);
@@ -652,14 +652,14 @@ void i_mov_sregw() {
     }
 }
 
-void i_lea() {
+I86_INLINE void i_lea() {
     unsigned m = fetch();
     i86_ICount -= 2;
     if (m >= 0xC0) return;
     GetEA[m]();
     regs[Mod_RM.reg_w[m]] = static_cast<uint16_t>(ea_off);
 }
-template <int Seg> void load_far_pointer() {
+template <int Seg> I86_INLINE void load_far_pointer() {
     unsigned m = fetch();
     if (m >= 0xC0) {
         i86_ICount -= 2;
@@ -673,54 +673,54 @@ template <int Seg> void load_far_pointer() {
     load_sreg(Seg, read_word(ea_base, ea_off + 2));
     i86_ICount -= 4;
 }
-void i_les_dw() { load_far_pointer<ES>(); }
-void i_lds_dw() { load_far_pointer<DS>(); }
+I86_INLINE void i_les_dw() { load_far_pointer<ES>(); }
+I86_INLINE void i_lds_dw() { load_far_pointer<DS>(); }
 
-void i_mov_bd8() {
+I86_INLINE void i_mov_bd8() {
     unsigned m = fetch();
     decode(m);
     unsigned v = fetch();
     i86_ICount -= 4;
     rm_write_b(m, v);
 }
-void i_mov_wd16() {
+I86_INLINE void i_mov_wd16() {
     unsigned m = fetch();
     decode(m);
     unsigned v = fetch_word();
     i86_ICount -= 4;
     rm_write_w(m, v);
 }
-template <int R> void mov_b_imm() {
+template <int R> I86_INLINE void mov_b_imm() {
     setb(R, fetch());
     i86_ICount -= 4;
 }
-template <int R> void mov_w_imm() {
+template <int R> I86_INLINE void mov_w_imm() {
     regs[R] = static_cast<uint16_t>(fetch_word());
     i86_ICount -= 4;
 }
 
-void i_mov_aldisp() {
+I86_INLINE void i_mov_aldisp() {
     unsigned a = fetch_word();
     setb(AX, read_byte(phys(src_seg(), a)));
     i86_ICount -= 10;
 }
-void i_mov_axdisp() {
+I86_INLINE void i_mov_axdisp() {
     unsigned a = fetch_word();
     regs[AX] = static_cast<uint16_t>(read_word(src_seg(), a));
     i86_ICount -= 16;
 }
-void i_mov_dispal() {
+I86_INLINE void i_mov_dispal() {
     unsigned a = fetch_word();
     write_byte(phys(src_seg(), a), regs[AX] & 0xFF);
     i86_ICount -= 10;
 }
-void i_mov_dispax() {
+I86_INLINE void i_mov_dispax() {
     unsigned a = fetch_word();
     write_word(src_seg(), a, regs[AX]);
     i86_ICount -= 17;
 }
 
-void i_xchg_br8() {
+I86_INLINE void i_xchg_br8() {
     unsigned m = fetch();
     decode(m);
     unsigned v = rm_read_b(m);
@@ -729,7 +729,7 @@ void i_xchg_br8() {
     rm_write_b(m, getb(r));
     setb(r, v);
 }
-void i_xchg_wr16() {
+I86_INLINE void i_xchg_wr16() {
     unsigned m = fetch();
     decode(m);
     unsigned v = rm_read_w(m);
@@ -738,22 +738,22 @@ void i_xchg_wr16() {
     rm_write_w(m, regs[r]);
     regs[r] = static_cast<uint16_t>(v);
 }
-void i_nop() { i86_ICount -= 3; }
-template <int R> void xchg_ax() {
+I86_INLINE void i_nop() { i86_ICount -= 3; }
+template <int R> I86_INLINE void xchg_ax() {
     uint16_t t = regs[AX];
     regs[AX] = regs[R];
     regs[R] = t;
     i86_ICount -= 3;
 }
-void i_cbw() {
+I86_INLINE void i_cbw() {
     regs[AX] = static_cast<uint16_t>(static_cast<int8_t>(regs[AX] & 0xFF));
     i86_ICount -= 2;
 }
-void i_cwd() {
+I86_INLINE void i_cwd() {
     regs[DX] = (regs[AX] & 0x8000) ? 0xFFFF : 0;
     i86_ICount -= 5;
 }
-void i_xlat() {
+I86_INLINE void i_xlat() {
     unsigned off = (regs[BX] + (regs[AX] & 0xFF)) & 0xFFFF;
     setb(AX, read_byte(phys(src_seg(), off)));
     i86_ICount -= 11;
@@ -761,64 +761,64 @@ void i_xlat() {
 
 // ---------------------------------------------------------------- flags
 
-void i_pushf() {
+I86_INLINE void i_pushf() {
     i86_ICount -= 14;
     push(pack_flags() | 0xF000);
 }
-void i_popf() {
+I86_INLINE void i_popf() {
     i86_ICount -= 12;
     unpack_flags(pop());
     if (TF) trap = trap_armed;
 }
-void i_sahf() {
+I86_INLINE void i_sahf() {
     unpack_flags((pack_flags() & 0xFF00) | ((regs[AX] >> 8) & 0xD5));
     i86_ICount -= 4;
 }
-void i_lahf() {
+I86_INLINE void i_lahf() {
     setb(4, pack_flags() & 0xFF);
     i86_ICount -= 4;
 }
 
 // ---------------------------------------------------------------- stack
 
-template <int R> void push_r() {
+template <int R> I86_INLINE void push_r() {
     i86_ICount -= 15;
     // The chip pushes SP as it is after the decrement.
     regs[SP] = static_cast<uint16_t>(regs[SP] - 2);
     write_word(base[SS], regs[SP], regs[R]);
 }
-template <int R> void pop_r() {
+template <int R> I86_INLINE void pop_r() {
     i86_ICount -= 12;
     unsigned v = pop();
     regs[R] = static_cast<uint16_t>(v); // POP SP keeps the popped value
 }
-template <int S> void push_sreg() {
+template <int S> I86_INLINE void push_sreg() {
     i86_ICount -= 14;
     push(static_cast<unsigned>(sregs[S]));
 }
-template <int S> void pop_sreg() {
+template <int S> I86_INLINE void pop_sreg() {
     i86_ICount -= 12;
     load_sreg(S, pop());
     if (S == SS) shadow = I86_SHADOW_ALL;
 }
-void i_popw() {
+I86_INLINE void i_popw() {
     unsigned v = pop();
     unsigned m = fetch();
     decode(m);
     i86_ICount -= 14;
     rm_write_w(m, v);
 }
-void i_push_d16() {
+I86_INLINE void i_push_d16() {
     unsigned v = fetch_word();
     i86_ICount -= 14;
     push(v);
 }
-void i_push_d8() {
+I86_INLINE void i_push_d8() {
     unsigned v = static_cast<uint16_t>(static_cast<int8_t>(fetch()));
     i86_ICount -= 14;
     push(v);
 }
-void i_pusha() {
+I86_INLINE void i_pusha() {
     unsigned old_sp = regs[SP];
     i86_ICount -= 17 + 8 * 11;
     push(regs[AX]);
@@ -830,7 +830,7 @@ void i_pusha() {
     push(regs[SI]);
     push(regs[DI]);
 }
-void i_popa() {
+I86_INLINE void i_popa() {
     i86_ICount -= 29 + 7 * 10;
     regs[DI] = static_cast<uint16_t>(pop());
     regs[SI] = static_cast<uint16_t>(pop());
@@ -841,7 +841,7 @@ void i_popa() {
     regs[CX] = static_cast<uint16_t>(pop());
     regs[AX] = static_cast<uint16_t>(pop());
 }
-void i_enter() {
+I86_INLINE void i_enter() {
     unsigned size = fetch_word();
     unsigned level = fetch();
     i86_ICount -= 11;
@@ -869,12 +869,12 @@ void i_enter() {
     regs[BP] = static_cast<uint16_t>(frame);
     regs[SP] = static_cast<uint16_t>(regs[SP] - size);
 }
-void i_leave() {
+I86_INLINE void i_leave() {
     regs[SP] = regs[BP];
     regs[BP] = static_cast<uint16_t>(pop());
     i86_ICount -= 15;
 }
-void i_bound() {
+I86_INLINE void i_bound() {
     unsigned opcode_ip = (static_cast<unsigned>(ip) - 1) & 0xFFFF;
     unsigned m = fetch();
     if (m >= 0xC0) {
@@ -898,21 +898,21 @@ void i_bound() {
 I86_INLINE void step_si(int size) { regs[SI] = static_cast<uint16_t>(regs[SI] + step(size)); }
 I86_INLINE void step_di(int size) { regs[DI] = static_cast<uint16_t>(regs[DI] + step(size)); }
 
-void i_movsb() {
+I86_INLINE void i_movsb() {
     unsigned v = read_byte(phys(src_seg(), regs[SI]));
     write_byte(phys(base[ES], regs[DI]), v);
     step_si(1);
     step_di(1);
     i86_ICount -= 18;
 }
-void i_movsw() {
+I86_INLINE void i_movsw() {
     unsigned v = read_word(src_seg(), regs[SI]);
     write_word(base[ES], regs[DI], v);
     step_si(2);
     step_di(2);
     i86_ICount -= 52;
 }
-void i_cmpsb() {
+I86_INLINE void i_cmpsb() {
     unsigned d = read_byte(phys(base[ES], regs[DI]));
     unsigned s = read_byte(phys(src_seg(), regs[SI]));
     alu<SUB, false>(s, d);
@@ -920,7 +920,7 @@ void i_cmpsb() {
     step_di(1);
     i86_ICount -= 22;
 }
-void i_cmpsw() {
+I86_INLINE void i_cmpsw() {
     unsigned d = read_word(base[ES], regs[DI]);
     unsigned s = read_word(src_seg(), regs[SI]);
     alu<SUB, true>(s, d);
@@ -928,43 +928,43 @@ void i_cmpsw() {
     step_di(2);
     i86_ICount -= 54;
 }
-void i_stosb() {
+I86_INLINE void i_stosb() {
     write_byte(phys(base[ES], regs[DI]), regs[AX] & 0xFF);
     step_di(1);
     i86_ICount -= 11;
 }
-void i_stosw() {
+I86_INLINE void i_stosw() {
     write_word(base[ES], regs[DI], regs[AX]);
     step_di(2);
     i86_ICount -= 18;
 }
-void i_lodsb() {
+I86_INLINE void i_lodsb() {
     setb(AX, read_byte(phys(src_seg(), regs[SI])));
     step_si(1);
     i86_ICount -= 12;
 }
-void i_lodsw() {
+I86_INLINE void i_lodsw() {
     regs[AX] = static_cast<uint16_t>(read_word(src_seg(), regs[SI]));
     step_si(2);
     i86_ICount -= 28;
 }
-void i_scasb() {
+I86_INLINE void i_scasb() {
     alu<SUB, false>(regs[AX] & 0xFF, read_byte(phys(base[ES], regs[DI])));
     step_di(1);
     i86_ICount -= 15;
 }
-void i_scasw() {
+I86_INLINE void i_scasw() {
     alu<SUB, true>(regs[AX], read_word(base[ES], regs[DI]));
     step_di(2);
     i86_ICount -= 31;
 }
-void i_insb() {
+I86_INLINE void i_insb() {
     unsigned v = static_cast<unsigned>(cpu_readport(regs[DX])) & 0xFF;
     write_byte(phys(base[ES], regs[DI]), v);
     step_di(1);
     i86_ICount -= 12;
 }
-void i_insw() {
+I86_INLINE void i_insw() {
     unsigned lo = static_cast<unsigned>(cpu_readport(regs[DX])) & 0xFF;
     write_byte(phys(base[ES], regs[DI]), lo);
     unsigned hi = static_cast<unsigned>(cpu_readport(regs[DX] + 1)) & 0xFF;
@@ -972,12 +972,12 @@ void i_insw() {
     step_di(2);
     i86_ICount -= 19;
 }
-void i_outsb() {
+I86_INLINE void i_outsb() {
     cpu_writeport(regs[DX], static_cast<int>(read_byte(phys(src_seg(), regs[SI]))));
     step_si(1);
     i86_ICount -= 11;
 }
-void i_outsw() {
+I86_INLINE void i_outsw() {
     cpu_writeport(regs[DX], static_cast<int>(read_byte(phys(src_seg(), regs[SI]))));
     cpu_writeport(regs[DX] + 1, static_cast<int>(read_byte(phys(src_seg(), regs[SI] + 1u))));
     step_si(2);
@@ -986,17 +986,17 @@ void i_outsw() {
 
 // Segment prefixes, LOCK and a REP before any other opcode leave the next
 // opcode to the execution loop, which runs it as part of this instruction.
-template <int S> void seg_override() {
+template <int S> I86_INLINE void seg_override() {
     seg_prefix = 1;
     prefix_base = base[S];
     i86_ICount -= 2;
     prefix_run++;
     chain = 1;
 }
-void i_es() { seg_override<ES>(); }
-void i_cs() { seg_override<CS>(); }
-void i_ss() { seg_override<SS>(); }
-void i_ds() { seg_override<DS>(); }
+I86_INLINE void i_es() { seg_override<ES>(); }
+I86_INLINE void i_cs() { seg_override<CS>(); }
+I86_INLINE void i_ss() { seg_override<SS>(); }
+I86_INLINE void i_ds() { seg_override<DS>(); }
 
 void rep(int condition) {
     prefix_run++;
@@ -1047,8 +1047,8 @@ void rep(int condition) {
         }
     }
 }
-void i_repne() { rep(0); }
-void i_repe() { rep(1); }
+I86_INLINE void i_repne() { rep(0); }
+I86_INLINE void i_repe() { rep(1); }
 
 // ---------------------------------------------------------------- control
 
@@ -1061,22 +1061,22 @@ I86_INLINE void jump_rel8(bool taken) {
         i86_ICount -= 4;
     }
 }
-void i_jo() { jump_rel8(OF()); }
-void i_jno() { jump_rel8(!OF()); }
-void i_jb() { jump_rel8(CF()); }
-void i_jnb() { jump_rel8(!CF()); }
-void i_jz() { jump_rel8(ZF()); }
-void i_jnz() { jump_rel8(!ZF()); }
-void i_jbe() { jump_rel8(CF() || ZF()); }
-void i_jnbe() { jump_rel8(!CF() && !ZF()); }
-void i_js() { jump_rel8(SF()); }
-void i_jns() { jump_rel8(!SF()); }
-void i_jp() { jump_rel8(PF()); }
-void i_jnp() { jump_rel8(!PF()); }
-void i_jl() { jump_rel8(SF() != OF()); }
-void i_jnl() { jump_rel8(SF() == OF()); }
-void i_jle() { jump_rel8(ZF() || SF() != OF()); }
-void i_jnle() { jump_rel8(!ZF() && SF() == OF()); }
+I86_INLINE void i_jo() { jump_rel8(OF()); }
+I86_INLINE void i_jno() { jump_rel8(!OF()); }
+I86_INLINE void i_jb() { jump_rel8(CF()); }
+I86_INLINE void i_jnb() { jump_rel8(!CF()); }
+I86_INLINE void i_jz() { jump_rel8(ZF()); }
+I86_INLINE void i_jnz() { jump_rel8(!ZF()); }
+I86_INLINE void i_jbe() { jump_rel8(CF() || ZF()); }
+I86_INLINE void i_jnbe() { jump_rel8(!CF() && !ZF()); }
+I86_INLINE void i_js() { jump_rel8(SF()); }
+I86_INLINE void i_jns() { jump_rel8(!SF()); }
+I86_INLINE void i_jp() { jump_rel8(PF()); }
+I86_INLINE void i_jnp() { jump_rel8(!PF()); }
+I86_INLINE void i_jl() { jump_rel8(SF() != OF()); }
+I86_INLINE void i_jnl() { jump_rel8(SF() == OF()); }
+I86_INLINE void i_jle() { jump_rel8(ZF() || SF() != OF()); }
+I86_INLINE void i_jnle() { jump_rel8(!ZF() && SF() == OF()); }
 
 I86_INLINE void loop_rel8(bool taken, int yes, int no) {
     int32_t d = static_cast<int8_t>(fetch());
@@ -1087,45 +1087,45 @@ I86_INLINE void loop_rel8(bool taken, int yes, int no) {
         i86_ICount -= no;
     }
 }
-void i_loopne() {
+I86_INLINE void i_loopne() {
     regs[CX] = static_cast<uint16_t>(regs[CX] - 1);
     loop_rel8(regs[CX] != 0 && !ZF(), 19, 5);
 }
-void i_loope() {
+I86_INLINE void i_loope() {
     regs[CX] = static_cast<uint16_t>(regs[CX] - 1);
     loop_rel8(regs[CX] != 0 && ZF(), 18, 6);
 }
-void i_loop() {
+I86_INLINE void i_loop() {
     regs[CX] = static_cast<uint16_t>(regs[CX] - 1);
     loop_rel8(regs[CX] != 0, 17, 5);
 }
-void i_jcxz() { loop_rel8(regs[CX] == 0, 18, 6); }
+I86_INLINE void i_jcxz() { loop_rel8(regs[CX] == 0, 18, 6); }
 
-void i_call_d16() {
+I86_INLINE void i_call_d16() {
     unsigned d = fetch_word();
     i86_ICount -= 11;
     push(static_cast<unsigned>(ip));
     ip = (ip + static_cast<int32_t>(d)) & 0xFFFF;
     i86_ICount -= 12;
 }
-void i_jmp_d16() {
+I86_INLINE void i_jmp_d16() {
     unsigned d = fetch_word();
     ip = (ip + static_cast<int32_t>(d)) & 0xFFFF;
     i86_ICount -= 15;
 }
-void i_jmp_d8() {
+I86_INLINE void i_jmp_d8() {
     int32_t d = static_cast<int8_t>(fetch());
     ip = (ip + d) & 0xFFFF;
     i86_ICount -= 15;
 }
-void i_jmp_far() {
+I86_INLINE void i_jmp_far() {
     unsigned off = fetch_word();
     unsigned seg = fetch_word();
     ip = static_cast<int32_t>(off);
     load_sreg(CS, seg);
     i86_ICount -= 15;
 }
-void i_call_far() {
+I86_INLINE void i_call_far() {
     unsigned off = fetch_word();
     unsigned seg = fetch_word();
     i86_ICount -= 11;
@@ -1136,38 +1136,38 @@ void i_call_far() {
     load_sreg(CS, seg);
     i86_ICount -= 14;
 }
-void i_ret() {
+I86_INLINE void i_ret() {
     ip = static_cast<int32_t>(pop());
     i86_ICount -= 20;
 }
-void i_ret_d16() {
+I86_INLINE void i_ret_d16() {
     unsigned n = fetch_word();
     ip = static_cast<int32_t>(pop());
     regs[SP] = static_cast<uint16_t>(regs[SP] + n);
     i86_ICount -= 24;
 }
-void i_retf() {
+I86_INLINE void i_retf() {
     ip = static_cast<int32_t>(pop());
     load_sreg(CS, pop());
     i86_ICount -= 34;
 }
-void i_retf_d16() {
+I86_INLINE void i_retf_d16() {
     unsigned n = fetch_word();
     ip = static_cast<int32_t>(pop());
     load_sreg(CS, pop());
     regs[SP] = static_cast<uint16_t>(regs[SP] + n);
     i86_ICount -= 33;
 }
-void i_int3() {
+I86_INLINE void i_int3() {
     i86_ICount -= 16;
     I86_interrupt(3);
 }
-void i_int() {
+I86_INLINE void i_int() {
     unsigned n = fetch();
     i86_ICount -= 15;
     I86_interrupt(n);
 }
-void i_into() {
+I86_INLINE void i_into() {
     if (OF()) {
         i86_ICount -= 17;
         I86_interrupt(4);
@@ -1175,7 +1175,7 @@ void i_into() {
         i86_ICount -= 4;
     }
 }
-void i_iret() {
+I86_INLINE void i_iret() {
     i86_ICount -= 22;
     ip = static_cast<int32_t>(pop());
     i86_ICount -= 10;
@@ -1185,7 +1185,7 @@ void i_iret() {
     if (TF) trap = trap_armed;
 }
 
-void i_ffpre() {
+I86_INLINE void i_ffpre() {
     unsigned m = fetch();
     decode(m);
     switch ((m >> 3) & 7) {
@@ -1266,46 +1266,46 @@ void i_ffpre() {
     }
 }
 
-void i_inal() { unsigned p = fetch(); setb(AX, static_cast<unsigned>(cpu_readport(static_cast<int>(p)))); i86_ICount -= 10; }
-void i_inax() {
+I86_INLINE void i_inal() { unsigned p = fetch(); setb(AX, static_cast<unsigned>(cpu_readport(static_cast<int>(p)))); i86_ICount -= 10; }
+I86_INLINE void i_inax() {
     unsigned p = fetch();
     unsigned lo = static_cast<unsigned>(cpu_readport(static_cast<int>(p))) & 0xFF;
     unsigned hi = static_cast<unsigned>(cpu_readport(static_cast<int>(p + 1))) & 0xFF;
     regs[AX] = static_cast<uint16_t>(lo | (hi << 8));
     i86_ICount -= 14;
 }
-void i_outal() { unsigned p = fetch(); cpu_writeport(static_cast<int>(p), regs[AX] & 0xFF); i86_ICount -= 10; }
-void i_outax() {
+I86_INLINE void i_outal() { unsigned p = fetch(); cpu_writeport(static_cast<int>(p), regs[AX] & 0xFF); i86_ICount -= 10; }
+I86_INLINE void i_outax() {
     unsigned p = fetch();
     cpu_writeport(static_cast<int>(p), regs[AX] & 0xFF);
     cpu_writeport(static_cast<int>(p + 1), regs[AX] >> 8);
     i86_ICount -= 14;
 }
-void i_inaldx() { setb(AX, static_cast<unsigned>(cpu_readport(regs[DX]))); i86_ICount -= 8; }
-void i_inaxdx() {
+I86_INLINE void i_inaldx() { setb(AX, static_cast<unsigned>(cpu_readport(regs[DX]))); i86_ICount -= 8; }
+I86_INLINE void i_inaxdx() {
     unsigned lo = static_cast<unsigned>(cpu_readport(regs[DX])) & 0xFF;
     unsigned hi = static_cast<unsigned>(cpu_readport(regs[DX] + 1)) & 0xFF;
     regs[AX] = static_cast<uint16_t>(lo | (hi << 8));
     i86_ICount -= 12;
 }
-void i_outdxal() { cpu_writeport(regs[DX], regs[AX] & 0xFF); i86_ICount -= 8; }
-void i_outdxax() {
+I86_INLINE void i_outdxal() { cpu_writeport(regs[DX], regs[AX] & 0xFF); i86_ICount -= 8; }
+I86_INLINE void i_outdxax() {
     cpu_writeport(regs[DX], regs[AX] & 0xFF);
     cpu_writeport(regs[DX] + 1, regs[AX] >> 8);
     i86_ICount -= 12;
 }
 
-void i_hlt() {
+I86_INLINE void i_hlt() {
     halted = 1;
     i86_ICount = 0;
 }
-void i_wait() { i86_ICount -= 4; }
-void i_lock() {
+I86_INLINE void i_wait() { i86_ICount -= 4; }
+I86_INLINE void i_lock() {
     i86_ICount -= 2;
     prefix_run++;
     chain = 1;
 }
-void i_escape() {
+I86_INLINE void i_escape() {
     unsigned m = fetch();
     i86_ICount -= 2;
     if (m < 0xC0) {
@@ -1314,16 +1314,16 @@ void i_escape() {
         read_byte(EA);
     }
 }
-void i_cli() { IF = 0; i86_ICount -= 2; }
-void i_sti() {
+I86_INLINE void i_cli() { IF = 0; i86_ICount -= 2; }
+I86_INLINE void i_sti() {
     if (!IF) shadow |= I86_SHADOW_MASKABLE;
     IF = 1;
     i86_ICount -= 2;
 }
-void i_cld() { DF = 0; i86_ICount -= 2; }
-void i_std() { DF = 1; i86_ICount -= 2; }
+I86_INLINE void i_cld() { DF = 0; i86_ICount -= 2; }
+I86_INLINE void i_std() { DF = 1; i86_ICount -= 2; }
 
-void i_invalid() {
+I86_INLINE void i_invalid() {
     ip = (ip - 1) & 0xFFFF;
     i86_ICount -= 10;
 }
@@ -1409,18 +1409,6 @@ constexpr bool opcodes_in_order() {
 }
 static_assert(opcodes_in_order());
 
-// The loop's own dispatch: the same handlers, inlined where the compiler
-// sees fit.
-I86_INLINE void run_opcode(unsigned op) {
-    switch (op) {
-#define I86_CASE(op, fn)                                                                           \
-    case op: fn(); break;
-        I86_OPCODES(I86_CASE)
-#undef I86_CASE
-    default: break;
-    }
-}
-
 // Interrupt checks at an instruction boundary. Returns false when the core
 // is halted and nothing woke it.
 bool boundary() {
@@ -1477,27 +1465,55 @@ void i86_Reset() {
 int i86_Execute(int cycles) {
     i86_ICount = cycles;
     if (cycles <= 0) return 0;
-    while (i86_ICount > 0) {
-        if (int86_pending | trap | shadow | halted) {
-            if (!boundary()) {
-                i86_ICount = 0;
-                break;
-            }
-        }
-        seg_prefix = 0;
-        prefix_run = 0;
-        run_opcode(fetch());
+    // Each handler is inlined behind its own label and ends with its own
+    // dispatch of the next opcode; everything that is not the plain next
+    // instruction goes the slow way.
+    static void* const targets[256] = {
+#define I86_TARGET(op, fn) &&op_##op,
+        I86_OPCODES(I86_TARGET)
+#undef I86_TARGET
+    };
+#define I86_NEXT()                                                                                 \
+    do {                                                                                           \
+        if ((i86_ICount <= 0) | (prefix_run != 0) | (int86_pending != 0) |                         \
+            ((trap | shadow | halted) != 0))                                                       \
+            goto slow;                                                                             \
+        goto* targets[fetch()];                                                                    \
+    } while (0)
+
+    goto boundary_check;
+#define I86_BODY(op, fn)                                                                           \
+    op_##op : fn();                                                                                \
+    I86_NEXT();
+    I86_OPCODES(I86_BODY)
+#undef I86_BODY
+
+slow:
+    if (prefix_run) {
+        // The opcodes after a prefix belong to the same instruction, past
+        // the budget and without interrupt checks.
         while (chain) {
             chain = 0;
             if (prefix_run >= prefix_cap) {
                 i86_ICount -= 2 * idle_reps;
                 break;
             }
-            run_opcode(fetch());
+            instruction[fetch()]();
         }
+        seg_prefix = 0;
+        prefix_run = 0;
         idle_reps = 0;
     }
-    return cycles - i86_ICount;
+boundary_check:
+    if (i86_ICount <= 0) return cycles - i86_ICount;
+    if (int86_pending | trap | shadow | halted) {
+        if (!boundary()) {
+            i86_ICount = 0;
+            return cycles;
+        }
+    }
+    goto* targets[fetch()];
+#undef I86_NEXT
 }
 
 void i86_SetRegs(const I86_RegisterSet* r) {
