@@ -173,12 +173,9 @@ bool condition_holds(const std::string& c, const Capture& cap) {
     return false;
 }
 
-std::string field_for(const std::string& file, const std::string& field) {
-    if (field == "ax" || field == "AX") return "AX";
-    std::string up = field;
-    for (auto& ch : up) ch = static_cast<char>(toupper(ch));
-    (void)file;
-    return up;
+std::string upper(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return s;
 }
 
 // Whether an entry allows this difference; counts the use.
@@ -277,7 +274,7 @@ FileResult run_file(const std::string& file, std::vector<Allowed>& list) {
         std::vector<Difference> diffs;
         for (int i = 0; i < 13; i++) {
             unsigned e = get_field(want, i), a = get_field(out, i);
-            if (e != a) diffs.push_back({field_for(file, reg_names[i]), e ^ a, ""});
+            if (e != a) diffs.push_back({upper(reg_names[i]), e ^ a, ""});
         }
         if ((want.FLAGS ^ out.FLAGS) & flags_mask)
             diffs.push_back({"FLAGS", (want.FLAGS ^ out.FLAGS) & flags_mask, ""});
@@ -291,8 +288,8 @@ FileResult run_file(const std::string& file, std::vector<Allowed>& list) {
             if (actual == expected) return;
             char where[32];
             std::snprintf(where, sizeof where, "%05X", a);
-            if (a == flags_at) diffs.push_back({"PUSHED-FLAGS", static_cast<unsigned>(expected ^ actual), where});
-            else if (a == flags_hi) diffs.push_back({"PUSHED-FLAGS", static_cast<unsigned>(expected ^ actual) << 8, where});
+            if (a == flags_at) diffs.push_back({"pushed-flags", static_cast<unsigned>(expected ^ actual), where});
+            else if (a == flags_hi) diffs.push_back({"pushed-flags", static_cast<unsigned>(expected ^ actual) << 8, where});
             else diffs.push_back({"RAM", static_cast<unsigned>(expected ^ actual), where});
         };
         for (auto& [a, v] : final_ram) check_byte(a, v);
@@ -304,9 +301,7 @@ FileResult run_file(const std::string& file, std::vector<Allowed>& list) {
 
         std::string failure;
         for (const auto& d : diffs) {
-            Difference up = d;
-            if (up.field == "PUSHED-FLAGS") up.field = "pushed-flags";
-            if (allowed(list, file, cap, up)) continue;
+            if (allowed(list, file, cap, d)) continue;
             char line[160];
             std::snprintf(line, sizeof line, " %s%s%s differs in bits %04X;", d.field.c_str(),
                           d.detail.empty() ? "" : "@", d.detail.c_str(), d.bits);
