@@ -10,11 +10,11 @@ endif()
 
 include(GoogleTest)
 
-# kivo_test(NAME SOURCES ... LIBS ... LABELS ...)
+# kivo_test(NAME SOURCES ... LIBS ... LABELS ... [PROPERTIES prop value ...])
 # One GoogleTest executable whose cases are registered with CTest, each
-# carrying the given labels.
+# carrying the given labels and any further (single-valued) test properties.
 function(kivo_test name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -27,18 +27,14 @@ function(kivo_test name)
   gtest_discover_tests(${name}
       WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
       DISCOVERY_TIMEOUT 60
-      TEST_LIST ${name}_TESTS
-      PROPERTIES LABELS "${T_LABELS}")
-  # The properties above reach CTest as separate words, so a second label
-  # would be taken for a property name: set the whole list once the tests
-  # are known.
-  list(LENGTH T_LABELS label_count)
-  if(label_count GREATER 1)
-    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${labels_script}
-         "foreach(t IN LISTS ${name}_TESTS)\n"
-         "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
-         "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
-  endif()
+      PROPERTIES ${T_PROPERTIES})
+  # Discovery flattens a list-valued property (several labels would become
+  # stray property names), so the labels are set afterwards on the list of
+  # discovered tests.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

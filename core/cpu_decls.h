@@ -48,6 +48,7 @@ struct M6502_RegisterSet {
     uint8_t IrqDelay;
     int32_t OwnerId;
     uint8_t ReportBadOps;
+    uint8_t NoDecimal; // from CPU_FLAG_NO_DECIMAL at m6502_Reset: ADC and SBC ignore D
 };
 
 void Reset6502(M6502_RegisterSet* regs);

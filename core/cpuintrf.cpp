@@ -29,7 +29,15 @@ void Z80_Patch(Z80_RegisterSet*) {}
 void Z80_Reti() {}
 void Z80_Retn() {}
 
-void m6502_Reset() { Reset6502(&Current6502); }
+void m6502_Reset() {
+    // The slot's flag says whether this 6502 has decimal mode; Reset6502
+    // leaves the byte alone.
+    const int n = activecpu < 0 ? 0 : activecpu;
+    const MachineDriver* drv = Machine != nullptr ? Machine->drv : nullptr;
+    Current6502.NoDecimal =
+        drv != nullptr && (drv->cpu[n].cpu_type & CPU_FLAG_NO_DECIMAL) != 0 ? 1 : 0;
+    Reset6502(&Current6502);
+}
 int m6502_Execute(int cycles) { return Run6502(&Current6502, cycles); }
 void m6502_SetRegs(const M6502_RegisterSet* regs) { Current6502 = *regs; }
 void m6502_GetRegs(M6502_RegisterSet* regs) { *regs = Current6502; }
@@ -310,8 +318,10 @@ void cpu_inittimers() {
         int k = slot(n).vblank_interrupts_per_frame;
         c.vblank_int_period = 1.0 / (drv->frames_per_second * (k > 1 ? k : 1));
         c.vblank_int_timer = timer_set(TIMER_FOREVER, 0, nullptr);
+        // A negative rate is not valid; taking it as none keeps the pulse
+        // from firing at ever earlier times.
         int rate = slot(n).timed_interrupts_per_second;
-        if (rate != 0) {
+        if (rate > 0) {
             c.timed_int_period = rate >= 50000 ? rate * 1e-9 : 1.0 / rate;
             c.timed_int_timer = timer_pulse(c.timed_int_period, n, cpu_timedintcallback);
         }

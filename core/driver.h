@@ -31,6 +31,7 @@ enum {
 };
 constexpr int CPU_FLAG_AUDIO = 0x8000;       // suspended while the run has no sound
 constexpr int CPU_FLAG_16BIT_PORTS = 0x4000; // a Z80 keeps its full port number
+constexpr int CPU_FLAG_NO_DECIMAL = 0x2000;  // a 6502 without decimal mode (the NES's)
 constexpr int CPU_TYPE_ROW_MASK = static_cast<int>(0xFFFF00FFu);
 
 // Orientation bits.

@@ -23,6 +23,8 @@ TEST(CpuInterfaceTable, CodesAndBusGeometry) {
         {CPU_DUMMY, 0, -1, -1, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
         {CPU_Z80, -1, -1000, -2, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
         {CPU_M6502, 0, 1, 2, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
+        // The 8086 fetches every byte from OP_ROM by physical address, so the
+        // slice's opcode base, taken from its IP, must leave OP_ROM alone.
         {CPU_I86, 0, 2, 2, cpu_readmem20, cpu_writemem20, i86_SetOPBase, 20, 12, 8, 0},
         {CPU_I8039, 0, -1, -1, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},
         {CPU_M6808, 0, 1, 2, cpu_readmem16, cpu_writemem16, cpu_setOPbase16, 16, 12, 4, 0},

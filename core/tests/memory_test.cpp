@@ -83,11 +83,11 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
     std::mt19937 rng(1234 + g.bits);
 
     for (int round = 0; round < 6; round++) {
-        struct Spec {
+        struct Planned {
             Kind kind;
             int start, end, probe;
         };
-        std::vector<Spec> specs;
+        std::vector<Planned> planned;
         std::vector<MemoryMapEntry> rd, wr;
         const int entries = 1 + static_cast<int>(rng() % 24);
         for (int i = 0; i < entries; i++) {
@@ -97,7 +97,7 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
             int end = start + static_cast<int>(rng() % static_cast<unsigned>(max_len));
             if (end > mask) end = mask;
             const Kind kind = static_cast<Kind>(rng() % 4);
-            specs.push_back({kind, start, end, i});
+            planned.push_back({kind, start, end, i});
             MemoryHandler r = kind == K_HANDLER ? MemoryHandler(probe_read[i])
                               : kind == K_NOP   ? MemoryHandler(MAP_NOP)
                               : kind == K_ROM   ? MemoryHandler(MAP_ROM)
@@ -117,15 +117,15 @@ TEST_P(MapPropertyTest, EveryAddressGetsTheFirstMatchingEntry) {
         auto pattern = [](int a) { return static_cast<unsigned char>((a ^ (a >> 8) ^ (a >> 16)) % 255 + 1); };
 
         std::vector<int> addresses;
-        for (const Spec& s : specs)
+        for (const Planned& s : planned)
             for (int d : {-4, -1, 0, 1, 4})
                 for (int base : {s.start, s.end})
                     if (base + d >= 0 && base + d <= mask) addresses.push_back(base + d);
         for (int i = 0; i < 4000; i++) addresses.push_back(static_cast<int>(rng() % static_cast<unsigned>(mask + 1)));
 
         for (int a : addresses) {
-            const Spec* match = nullptr;
-            for (const Spec& s : specs) {
+            const Planned* match = nullptr;
+            for (const Planned& s : planned) {
                 const bool covers = g.granularity == 1
                                         ? (s.start <= a && a <= s.end)
                                         : (s.start / g.granularity <= a / g.granularity &&
@@ -267,6 +267,19 @@ TEST(MapBuild, RunningOutOfSubTablesLeavesTheRangeAsItWas) {
     EXPECT_EQ(cpu_readmem16(0x1013), 0); // the second one did
 }
 
+TEST(MapBuild, HandlerElementsAndSubTablesRunAcrossCpus) {
+    StubRow z80(CPU_Z80);
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = test_cpu(CPU_Z80, 1000000);
+    drv.cpu[1] = test_cpu(CPU_Z80, 1000000, 1);
+    TestMachine m(drv);
+    // Each CPU's three read and five write handler entries take elements of
+    // their own, numbered on from the first CPU's.
+    EXPECT_EQ(m.log(),
+              "used read  elements 2/64 , functions 19/64\n"
+              "used write elements 6/64 , functions 23/64\n");
+}
+
 TEST(MapBuild, BaseAndSizeFieldsAndBanks) {
     StubRow stub(CPU_Z80);
     static unsigned char* video;
@@ -330,6 +343,48 @@ TEST_F(Bus16Test, ElementsAndTheirLogLines) {
     ASSERT_EQ(handler_calls().size(), 2u);
     EXPECT_EQ(handler_calls()[0].offset, 0x85);
     EXPECT_EQ(handler_calls()[1].offset, 0x85);
+}
+
+TEST_F(Bus16Test, BankHandlersCanBeRepointed) {
+    std::vector<unsigned char> bank(0x1000);
+    bank[0x10] = 0x66;
+    cpu_bankbase[1] = bank.data();
+    cpu_setbankhandler_r(1, probe_r<7>);
+    last_handler = -1;
+    cpu_readmem16(0x9010);
+    EXPECT_EQ(last_handler, 7);
+    EXPECT_EQ(last_offset, 0x10); // from the bank entry's start
+    cpu_setbankhandler_r(1, MAP_NOP);
+    EXPECT_EQ(cpu_readmem16(0x9010), 0);
+    cpu_setbankhandler_r(1, MAP_BANK1);
+    EXPECT_EQ(cpu_readmem16(0x9010), 0x66);
+    cpu_setbankhandler_w(1, MAP_ROM);
+    cpu_writemem16(0x9011, 0x12);
+    EXPECT_EQ(bank[0x11], 0);
+    // The fixed handlers take offset 0: the message names the address.
+    EXPECT_EQ(m.log(), "CPU #0 PC 0000: warning - write 12 to ROM address 9011\n");
+    cpu_setbankhandler_w(1, MAP_BANK1);
+    cpu_writemem16(0x9011, 0x12);
+    EXPECT_EQ(bank[0x11], 0x12);
+}
+
+TEST(ExtMemory, BlocksStandInForTheirAddresses) {
+    StubRow stub(CPU_Z80);
+    static unsigned char* base;
+    const MemoryMapEntry rd[] = {
+        {0x4010, 0x4FFF, MAP_RAM, &base, nullptr},
+        {MAP_END, 0, 0, nullptr, nullptr},
+    };
+    auto* block = static_cast<unsigned char*>(calloc(0x4000, 1));
+    ext_memory[0] = {0x4000, 0x7FFF, 0, block};
+    {
+        TestMachine m(one_cpu(cpu_with_maps(CPU_Z80, rd, test_writemem)));
+        EXPECT_EQ(base, block + 0x10);
+        EXPECT_EQ(memory_find_base(0, 0x4020), block + 0x20);
+        EXPECT_EQ(memory_find_base(0, 0x3FFF), m.region(0) + 0x3FFF);
+    }
+    // The teardown frees the blocks and clears the list.
+    EXPECT_EQ(ext_memory[0].data, nullptr);
 }
 
 TEST_F(Bus16Test, RamRomWritesBothImages) {

@@ -144,6 +144,18 @@ std::ostream& operator<<(std::ostream& out, const TimedCase& c) { return out << 
 
 class TimedInterruptTest : public SchedulerTest, public ::testing::WithParamInterface<TimedCase> {};
 
+TEST_F(SchedulerTest, NegativeTimedRateIsNone) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu(CPU_Z80, 1000000, 0);
+    drv.cpu[0].timed_interrupt = test_timed_interrupt;
+    drv.cpu[0].timed_interrupts_per_second = -5;
+    TestMachine m(drv);
+    standard_program(m.region(0));
+    double_frames_to_run = 2;
+    cpu_run();
+    EXPECT_EQ(count_events("timed_int"), 0);
+}
+
 TEST_P(TimedInterruptTest, FiresAtItsRate) {
     const TimedCase& c = GetParam();
     MachineDriver drv = test_machine();
@@ -229,6 +241,25 @@ TEST_F(SchedulerTest, InterruptLatchesVectorAndEnable) {
     // repeated vector.
     EXPECT_EQ(count_events("clear"), 2);
     EXPECT_EQ(count_events("vblank_int"), 3);
+    // With interrupts disabled the no-interrupt code still reaches the core,
+    // which ignores it.
+    EXPECT_EQ(count_events("cause_none"), 2);
+}
+
+TEST_F(SchedulerTest, NoInterruptCodeWakesNobody) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu(CPU_Z80, 1000000, 1);
+    TestMachine m(drv);
+    // Interrupts off, then wait for one: the frames' no-interrupt codes must
+    // not raise the CPU's interrupt trigger.
+    set_vectors(m.region(0), 0x80, HANDLER);
+    poke(m.region(0), 0x80, {OP_ST, 0x00, 0x83, 0x00, 0x00, OP_SPIN, OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    loop_program(m.region(0), LOOP);
+    double_frames_to_run = 4;
+    cpu_run();
+    EXPECT_EQ(count_events("cause_none"), 4);
+    EXPECT_EQ(stub_regs(CPU_Z80).counted, 12);
+    for (const Event& e : events_named("vblank_int_state")) EXPECT_EQ(e.value, 1);
 }
 
 TEST_F(SchedulerTest, WatchdogResetsAndHiscoreHooksFollow) {
@@ -323,6 +354,74 @@ TEST_F(SchedulerTest, TwoCpusOfOneKindKeepTheirOwnRegisters) {
     EXPECT_GT(stores[0], 1000);
     EXPECT_GT(stores[1], 1000);
     EXPECT_EQ(count_events("int"), 6);
+}
+
+} // namespace
+
+namespace {
+
+int queried[8];
+
+int query_port_r(int) {
+    queried[0] = cpu_gettotalcycles();
+    queried[1] = cycles_currently_ran();
+    queried[2] = cycles_left_to_run();
+    queried[3] = cpu_getscanline();
+    queried[4] = cpu_getfcount();
+    queried[5] = cpu_scalebyfcount(1234);
+    queried[6] = cpu_scalebyfcount(-1234);
+    queried[7] = cpu_getfperiod();
+    return 0;
+}
+
+const PortMapEntry query_ports[] = {{0x40, 0x40, query_port_r}, {MAP_END, 0, 0}};
+
+TEST_F(SchedulerTest, CycleAndFrameQueriesInsideASlice) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu(CPU_Z80, 1000000, 1);
+    drv.cpu[0].readport = query_ports;
+    TestMachine m(drv);
+    set_vectors(m.region(0), 0x80, HANDLER);
+    // Ten 10-cycle instructions, then the port read: 100 us into the first slice,
+    // which runs up to the first time-slice pulse at 1/60 s.
+    for (int i = 0; i < 10; i++) m.region(0)[0x80 + i] = OP_SLOW;
+    poke(m.region(0), 0x8A, {OP_IN, 0x40, 0x00, OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    loop_program(m.region(0), LOOP);
+    poke(m.region(0), HANDLER, {OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    double_frames_to_run = 1;
+    cpu_run();
+    EXPECT_EQ(queried[0], 100);
+    EXPECT_EQ(queried[1], 100);
+    EXPECT_EQ(queried[2], 16667 - 100);
+    EXPECT_EQ(queried[3], 1);     // lines of (1/60 s - 2500 us) / 224
+    EXPECT_EQ(queried[4], 16566); // cycles left in the frame
+    EXPECT_EQ(queried[5], 7); // 1234 x 0.006 of the frame
+    EXPECT_EQ(queried[6], -7);
+    EXPECT_EQ(queried[7], 16666);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, TimerSetFromAHandlerCutsTheSliceAndFiresOnTime) {
+    MachineDriver drv = test_machine();
+    drv.cpu[0] = cpu(CPU_Z80, 1000000, 1);
+    TestMachine m(drv);
+    // 10 us in, a write asks for a timer 50 us later.
+    set_vectors(m.region(0), 0x80, HANDLER);
+    poke(m.region(0), 0x80, {OP_SLOW, OP_ST, 0x00, 0x81, 0x00, 50, OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    loop_program(m.region(0), LOOP);
+    poke(m.region(0), HANDLER, {OP_JMP, LOOP & 0xFF, LOOP >> 8, 0});
+    double_frames_to_run = 1;
+    cpu_run();
+    const auto fired = events_named("handler_timer");
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].value, 50);
+    EXPECT_NEAR(fired[0].time, 60e-6, 1e-12);
+    // CPU 0 stopped just past it instead of running on to the frame's end.
+    EXPECT_GE(fired[0].local, 60e-6);
+    EXPECT_LE(fired[0].local, 60e-6 + (STUB_LONGEST + 1) * 1e-6);
 }
 
 } // namespace

@@ -161,7 +161,10 @@ template <int Row> struct Stub {
     static void get_regs(void* r) { memcpy(r, &regs, sizeof regs); }
     static int get_pc() { return static_cast<int>(pc()); }
     static void cause_interrupt(int code) {
-        if (code == row().int_none) return;
+        if (code == row().int_none) {
+            log_event("cause_none", cpu_getactivecpu(), code);
+            return;
+        }
         log_event("cause", cpu_getactivecpu(), code);
         regs.pending = code;
         regs.has_pending = 1;
@@ -228,7 +231,8 @@ int handler_b_r(int offset) {
 void handler_a_w(int offset, int data) { handler_calls().push_back({1, offset, data, cpu_getactivecpu()}); }
 void timer_w(int offset, int data) {
     handler_calls().push_back({3, offset, data, cpu_getactivecpu()});
-    timer_set(data * 1e-6, data, [](int param) { log_event("handler_timer", -1, param); });
+    // Logged against CPU 0, so that the event carries that CPU's time.
+    timer_set(data * 1e-6, data, [](int param) { log_event("handler_timer", 0, param); });
 }
 int port_r(int offset) {
     handler_calls().push_back({10, offset, 0, cpu_getactivecpu()});

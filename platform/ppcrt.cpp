@@ -1,0 +1,309 @@
+// The co-processor runtime stand-in (see ppcrt.h).
+#include "platform/ppcrt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/hostrecords.h"
+
+struct PPCMessage {
+    PPCMsgPort* reply_port;
+    intptr_t data;
+    uint32_t length;
+    uint32_t id;
+    bool replied;
+};
+
+struct PPCMsgPort {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<PPCMessage*> queue;
+    void (*handler)(PPCMessage*, void*) = nullptr;
+    void* handler_ctx = nullptr;
+    bool never_blocks = false;
+    void (*idle)(void*) = nullptr;
+    void* idle_ctx = nullptr;
+};
+
+namespace {
+
+std::mutex task_lock;
+const HostStartupInfo* task_startup = nullptr;
+PPCMsgPort* task_port = nullptr;
+std::thread task_thread;
+PPCMessage task_ended_notice{nullptr, 0, 0, PPC_MSG_TASK_ENDED, false};
+
+std::mutex file_lock;
+std::vector<int> handle_fds{-1}; // index = handle; slot 0 is never used
+std::string console_path;
+bool console_to_file = false;
+std::atomic<uint64_t> write_calls{0};
+
+void deliver(PPCMsgPort* port, PPCMessage* msg) {
+    if (!port)
+        return;
+    if (port->handler) {
+        port->handler(msg, port->handler_ctx);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(port->lock);
+        port->queue.push_back(msg);
+    }
+    port->arrived.notify_one();
+}
+
+} // namespace
+
+PPCMessage* PPCCreateMessage(PPCMsgPort* reply_port, uint32_t) {
+    return new (std::nothrow) PPCMessage{reply_port, 0, 0, 0, false};
+}
+
+void PPCDeleteMessage(PPCMessage* msg) { delete msg; }
+
+void* PPCAllocVec(uint32_t size, uint32_t) { return std::calloc(1, size ? size : 1); }
+
+void PPCFreeVec(void* block) { std::free(block); }
+
+int PPCSendMessage(PPCMsgPort* port, PPCMessage* msg, intptr_t data, uint32_t length, uint32_t id) {
+    if (!port || !msg)
+        return 0;
+    msg->data = data;
+    msg->length = length;
+    msg->id = id;
+    msg->replied = false;
+    deliver(port, msg);
+    return 1;
+}
+
+int PPCWaitPort(PPCMsgPort* port) {
+    if (!port)
+        return 0;
+    if (port->never_blocks) {
+        {
+            std::lock_guard<std::mutex> g(port->lock);
+            if (!port->queue.empty())
+                return 1;
+        }
+        if (port->idle)
+            port->idle(port->idle_ctx);
+        std::lock_guard<std::mutex> g(port->lock);
+        return port->queue.empty() ? 0 : 1;
+    }
+    return ppc_wait_port_forever(port) ? 1 : 0;
+}
+
+PPCMessage* PPCGetMessage(PPCMsgPort* port) {
+    if (!port)
+        return nullptr;
+    std::lock_guard<std::mutex> g(port->lock);
+    if (port->queue.empty())
+        return nullptr;
+    PPCMessage* msg = port->queue.front();
+    port->queue.pop_front();
+    return msg;
+}
+
+intptr_t PPCGetMessageAttr(PPCMessage* msg, uint32_t attr) {
+    if (!msg)
+        return 0;
+    switch (attr) {
+    case PPCMSGTAG_DATA: return msg->data;
+    case PPCMSGTAG_LENGTH: return msg->length;
+    case PPCMSGTAG_ID: return msg->id;
+    case PPCMSGTAG_REPLIED: return msg->replied ? 1 : 0;
+    default: return 0;
+    }
+}
+
+void PPCReplyMessage(PPCMessage* msg) {
+    if (!msg || !msg->reply_port)
+        return; // the runtime's own notices need no reply
+    msg->replied = true;
+    deliver(msg->reply_port, msg);
+}
+
+void PPCCacheFlush(void*, uint32_t) {}
+void PPCCacheFlushAll() {}
+void PPCCacheInvalid(void*, uint32_t) {}
+
+intptr_t PPCGetTaskAttr(uint32_t attr) {
+    std::lock_guard<std::mutex> g(task_lock);
+    switch (attr) {
+    case PPCTASKTAG_STARTUP: return reinterpret_cast<intptr_t>(task_startup);
+    case PPCTASKTAG_PORT: return reinterpret_cast<intptr_t>(task_port);
+    default: return 0;
+    }
+}
+
+int32_t ppc_register_fd(int fd) {
+    if (fd < 0)
+        return 0;
+    std::lock_guard<std::mutex> g(file_lock);
+    for (size_t h = 1; h < handle_fds.size(); ++h)
+        if (handle_fds[h] < 0) {
+            handle_fds[h] = fd;
+            return static_cast<int32_t>(h);
+        }
+    if (handle_fds.size() >= 4096)
+        return 0;
+    handle_fds.push_back(fd);
+    return static_cast<int32_t>(handle_fds.size() - 1);
+}
+
+int ppc_fd_of(int32_t handle) {
+    std::lock_guard<std::mutex> g(file_lock);
+    if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size())
+        return -1;
+    return handle_fds[handle];
+}
+
+void ppc_set_console_path(const char* path) {
+    std::lock_guard<std::mutex> g(file_lock);
+    console_to_file = path != nullptr;
+    console_path = path ? path : "";
+}
+
+int32_t PPCOpen(const char* name, int32_t mode) {
+    if (!name)
+        return 0;
+    int fd;
+    if (std::strncmp(name, "CON:", 4) == 0) {
+        std::string path;
+        bool to_file;
+        {
+            std::lock_guard<std::mutex> g(file_lock);
+            path = console_path;
+            to_file = console_to_file;
+        }
+        fd = to_file ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                     : fcntl(2, F_DUPFD_CLOEXEC, 3);
+    } else if (mode == MODE_OLDFILE) {
+        fd = open(name, O_RDONLY | O_CLOEXEC);
+    } else if (mode == MODE_NEWFILE) {
+        fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } else {
+        return 0;
+    }
+    if (fd < 0)
+        return 0;
+    int32_t handle = ppc_register_fd(fd);
+    if (!handle)
+        close(fd);
+    return handle;
+}
+
+int PPCClose(int32_t handle) {
+    int fd;
+    {
+        std::lock_guard<std::mutex> g(file_lock);
+        if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size() || handle_fds[handle] < 0)
+            return 0;
+        fd = handle_fds[handle];
+        handle_fds[handle] = -1;
+    }
+    return close(fd) == 0 ? 1 : 0;
+}
+
+int32_t PPCRead(int32_t handle, void* buffer, int32_t length) {
+    int fd = ppc_fd_of(handle);
+    if (fd < 0 || length < 0 || (!buffer && length > 0))
+        return -1;
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t n = read(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(length - done));
+        if (n < 0)
+            return done ? done : -1;
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t PPCWrite(int32_t handle, const void* buffer, int32_t length) {
+    ++write_calls;
+    int fd = ppc_fd_of(handle);
+    if (fd < 0 || length < 0 || (!buffer && length > 0))
+        return -1;
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(length - done));
+        if (n <= 0)
+            return done ? done : -1;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t PPCSeek(int32_t handle, int32_t offset, int32_t origin) {
+    int fd = ppc_fd_of(handle);
+    if (fd < 0)
+        return -1;
+    int whence;
+    switch (origin) {
+    case -1: whence = SEEK_SET; break;
+    case 0: whence = SEEK_CUR; break;
+    case 1: whence = SEEK_END; break;
+    default: return -1;
+    }
+    return lseek(fd, offset, whence) < 0 ? -1 : 0;
+}
+
+uint64_t ppc_write_calls() { return write_calls.load(); }
+
+PPCMsgPort* ppc_make_port() { return new PPCMsgPort; }
+
+void ppc_free_port(PPCMsgPort* port) { delete port; }
+
+bool ppc_wait_port_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> g(port->lock);
+    return port->arrived.wait_until(g, deadline, [port] { return !port->queue.empty(); });
+}
+
+bool ppc_wait_port_forever(PPCMsgPort* port) {
+    std::unique_lock<std::mutex> g(port->lock);
+    port->arrived.wait(g, [port] { return !port->queue.empty(); });
+    return true;
+}
+
+void ppc_set_task_attrs(const HostStartupInfo* startup, PPCMsgPort* port) {
+    std::lock_guard<std::mutex> g(task_lock);
+    task_startup = startup;
+    task_port = port;
+}
+
+void ppc_start_task(int (*entry)(), const HostStartupInfo* startup, PPCMsgPort* port,
+                    PPCMsgPort* notice_port) {
+    ppc_set_task_attrs(startup, port);
+    task_thread = std::thread([entry, notice_port] {
+        entry();
+        PPCSendMessage(notice_port, &task_ended_notice, 0, 0, PPC_MSG_TASK_ENDED);
+    });
+}
+
+void ppc_join_task() {
+    if (task_thread.joinable())
+        task_thread.join();
+}
+
+void ppc_set_direct_handler(PPCMsgPort* port, void (*handler)(PPCMessage*, void*), void* ctx) {
+    port->handler = handler;
+    port->handler_ctx = ctx;
+}
+
+void ppc_set_idle_hook(PPCMsgPort* port, void (*hook)(void*), void* ctx) {
+    port->never_blocks = true;
+    port->idle = hook;
+    port->idle_ctx = ctx;
+}
