@@ -2,7 +2,3 @@
 # both, the stub core does. kivo_machine comes first so that what it already
 # defines wins.
 target_link_libraries(kivo-bench PRIVATE kivo_machine kivo_stubcore)
-# The program of `kivo-bench 8086`.
-if(TARGET kivo_i86_bench_program)
-  target_link_libraries(kivo-bench PRIVATE kivo_i86_bench_program)
-endif()
