@@ -2,6 +2,7 @@
 // the timer and event counter, and interrupt entry.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ struct TimerCase {
     std::vector<TimerCheck> checks;
 };
 
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
+
 class TimerAndCounter : public MachineTest, public ::testing::WithParamInterface<TimerCase> {};
 
 TEST_P(TimerAndCounter, AdvanceAfterEachInstruction) {
@@ -200,6 +203,8 @@ struct IrqCase {
     bool want_entered;
     bool want_latched;
 };
+
+void PrintTo(const IrqCase& c, std::ostream* os) { *os << c.name; }
 
 class Interrupts : public MachineTest, public ::testing::WithParamInterface<IrqCase> {};
 

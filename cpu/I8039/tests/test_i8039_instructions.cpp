@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,8 @@ struct DataCase {
     int want_cycles;
     int steps = 1;
 };
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
 class DataInstructions : public MachineTest, public ::testing::WithParamInterface<DataCase> {};
 
@@ -195,6 +197,8 @@ struct BusCase {
     int want_pc;
 };
 
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.name; }
+
 class Bus : public ::testing::TestWithParam<BusCase> {
   protected:
     void SetUp() override { start_machine({.readmem = kLoggedProgramMap}); }
@@ -287,6 +291,8 @@ struct JumpCase {
     int want_code_bank = -1;
 };
 
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
+
 class Jumps : public MachineTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(Jumps, GoWhereTheyShould) {
@@ -375,6 +381,8 @@ struct IdleCase {
     int start;               // PC
     int want_instructions;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
 
 class IdleCutOff : public MachineTest, public ::testing::WithParamInterface<IdleCase> {};
 
@@ -482,6 +490,8 @@ struct LogCase {
     const char* kind;
     int next_pc;
 };
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << static_cast<int>(c.opcode); }
 
 class LoggingOpcodes : public MachineTest, public ::testing::WithParamInterface<LogCase> {};
 

@@ -24,6 +24,7 @@ struct Marker {
     int cycles;   // cpu_gettotalcycles() at the write
     int t1_reads; // T1 reads since the last P2 write
     int frame;
+    int previous_pc; // cpu_getpreviouspc() at the write
 };
 std::vector<Marker> markers;
 int pattern_reads = 0;
@@ -36,7 +37,8 @@ void p2_w(int, int) {
     p2_writes++;
 }
 void p1_w(int, int data) {
-    markers.push_back({data, cpu_gettotalcycles(), pattern_reads, double_frames_seen});
+    markers.push_back(
+        {data, cpu_gettotalcycles(), pattern_reads, double_frames_seen, cpu_getpreviouspc()});
     if (on_p1_write)
         on_p1_write();
 }
@@ -175,6 +177,8 @@ TEST_F(Scheduled, TimerCounterAndExternalInterruptsForSixtyFrames) {
     EXPECT_EQ(markers[4].frame, markers[3].frame + 1);
     EXPECT_EQ(markers[5].frame, markers[4].frame + 1);
     EXPECT_LT(markers[6].frame, 59) << "the final marker came too late";
+    EXPECT_EQ(markers[0].previous_pc, 0x04A);
+    EXPECT_EQ(markers[6].previous_pc, 0x035);
 
     I8039_RegisterSet r;
     I8039_GetRegs(&r);
