@@ -13,6 +13,9 @@ struct GfxDecodeEntry;
 struct TileLayerDesc;
 struct OsdBitmap;
 struct HostFile;
+struct GfxSet;
+struct TileLayer;
+struct SampleSet;
 
 // CPU type codes: the low byte of MachineCpu::cpu_type, and the row of cpuintf.
 enum {
@@ -136,3 +139,43 @@ struct RunOptions {
 
 // Runs system `game` of drivers to the end: 0 when the run went through.
 int run_game(int game, RunOptions* options);
+
+constexpr int MAX_GFX_ELEMENTS = 32;
+constexpr int MAX_LAYERS = 4;
+
+// The running system, reached through Machine for the whole program. It is
+// not cleared between runs; every run sets the fields it uses first.
+struct MachineState {
+    unsigned char* memory_region[MAX_MEMORY_REGIONS];
+    GfxSet* gfx[MAX_GFX_ELEMENTS];
+    OsdBitmap* scrbitmap;
+    TileLayer* screenlayer;
+    TileLayer* layer[MAX_LAYERS];
+    unsigned short* pens;
+    unsigned short* colortable;
+    const SystemDriver* gamedrv;
+    const MachineDriver* drv;
+    int32_t sample_rate;     // 0: no sound
+    int32_t sample_bits;
+    SampleSet* samples;
+    InputPortEntry* input_ports;
+    int32_t orientation;
+    GfxSet* uifont;
+    int32_t uiwidth;
+    int32_t uiheight;
+    int32_t uixmin;
+    int32_t uiymin;
+    // Bytes of each region, so that lookups by outside addresses (cheats)
+    // stay inside it; 0 for a region recorded without a length.
+    int32_t memory_region_length[MAX_MEMORY_REGIONS];
+};
+
+extern MachineState* Machine;
+extern FILE* errorlog; // diagnostics, or NULL
+
+// Records `data` (malloc'd, `length` bytes) as memory region `region`.
+void new_memory_region(int region, unsigned char* data, int length);
+// Forgets region `region` (pointer and length) without freeing it.
+void clear_memory_region(int region);
+// Frees and forgets all ten regions.
+void free_memory_regions();
