@@ -6,6 +6,7 @@
 #include "core/cpuintrf.h"
 #include "core/timer.h"
 #include "host/osdepend.h"
+#include "sound/sndintrf.h"
 
 MachineState* Machine = nullptr;
 FILE* errorlog = nullptr;
@@ -52,6 +53,7 @@ void reset(int sample_rate, int bits, int fps) {
     updates = 0;
     pending.clear();
     refusing = false;
+    reset_play_channels(); // chips started on their own count from channel 0
     if (errorlog)
         std::fclose(errorlog);
     errorlog = std::tmpfile();
