@@ -147,7 +147,13 @@ int trs80_sh_sound_init(const char*) { return sound_start() != 0 ? 1 : 0; }
 int sound_frame_length() { return Machine->sample_rate / Machine->drv->frames_per_second; }
 
 void* sound_alloc_buffer(int samples, int bits, bool* failed) {
-    size_t bytes = static_cast<size_t>(samples) * static_cast<size_t>(bits / 8);
+    if (samples < 0) {
+        *failed = true;
+        return nullptr;
+    }
+    // Every chip renders one byte a sample unless asked for 16 bits, so an
+    // odd width from the run request must not shrink the buffer.
+    size_t bytes = static_cast<size_t>(samples) * (bits == 16 ? 2 : 1);
     // malloc(0) may answer NULL; an empty buffer is not a failure.
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p)

@@ -50,8 +50,8 @@ int trs80_sh_sound_init(const char* gamename);
 // Helpers shared by the chip units.
 // Frame length in samples of the running machine (sample rate / frames per second).
 int sound_frame_length();
-// A frame buffer of `samples` samples of `bits` bits; NULL only when a
-// non-empty buffer could not be allocated (*failed is then set).
+// A frame buffer of `samples` samples, two bytes each when `bits` is 16 and
+// one otherwise; on failure (a negative length, no memory) *failed is set.
 void* sound_alloc_buffer(int samples, int bits, bool* failed);
 // Hands one frame's block to a host channel at 8 or 16 bits.
 void sound_play_block(int channel, const void* buffer, int samples, int rate, int volume, int bits);

@@ -88,6 +88,29 @@ TEST(SoundCore, SampleRateZeroStartsEverythingAndHandsNothingOver) {
     }
 }
 
+TEST(SoundCore, AnOddSampleWidthStreamsWholeEightBitBlocks) {
+    // Buffers sized from a width below 8 bits would be overrun by the
+    // renders (ASan), so every width but 16 gets one byte a sample.
+    for (const SystemSound& sys : systems) {
+        SCOPED_TRACE(sys.name);
+        harness::reset(22000, 4);
+        install(sys.slots);
+        ASSERT_EQ(sound_start(), 0);
+        sound_update();
+        for (const Block& b : harness::blocks()) {
+            EXPECT_EQ(b.bits, 8);
+            EXPECT_EQ(b.length, 366);
+        }
+        sound_stop();
+    }
+}
+
+TEST(SoundCore, NegativeSampleRateFailsTheStart) {
+    harness::reset(-22000);
+    install({{SOUND_DAC, &trs80_dac}});
+    EXPECT_EQ(sound_start(), 1);
+}
+
 // Custom slots that record the order of the calls made to them.
 std::vector<std::string> calls;
 int fail_start() { calls.push_back("fail.start"); return 1; }
