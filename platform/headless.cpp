@@ -248,16 +248,17 @@ struct Headless {
     }
 
     void message(uint32_t id) {
+        // A key wait that finds no key down is what asks for the next key.
+        bool any = false;
+        for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
+            any = host_key(k) != 0;
         if (tap_fresh)
             tap_fresh = false;
         else if (!tapped.empty())
             release_taps();
-        if (id == MSG_INPUT_UPDATE && next_key < keys.size() && tapped.empty()) {
-            bool any = false;
-            for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
-                any = host_key(k) != 0;
-            if (!any)
-                tap(keys[next_key++]);
+        if (id == MSG_INPUT_UPDATE && !any && next_key < keys.size()) {
+            tap(keys[next_key++]);
+            tap_fresh = false; // this message is over: the next one releases it
         }
     }
 };

@@ -20,6 +20,7 @@
 //   pen P R G B at F           change pen P at emulated frame F
 //   clear at F                 clear the screen at emulated frame F
 //   tone CH RATE PERIOD VOL    a square wave of PERIOD samples streamed on CH
+//   readkey                    wait for a key with osd_read_key and print its code
 // Each frame runs the hot keys, the picture, the sound, and on every
 // (frameskip + 1)-th frame the hand-over; the loop ends when the hot keys
 // end the run.
@@ -248,6 +249,10 @@ int run_script(const std::string& text, const char* game) {
             in >> t.channel >> t.rate >> t.period >> t.volume;
             if (t.period >= 2 && t.rate > 0)
                 loop->tones.push_back(t);
+            continue;
+        }
+        if (op == "readkey") {
+            std::printf("key %d\n", osd_read_key());
             continue;
         }
         if (op == "send") {

@@ -2,7 +2,7 @@
 """Runs the headless front end on stub scripts and checks its pictures, mix
 and trace against what is computed here from the stub's own parameters.
 
-  media_run.py CASE DIR EXE     CASE: pictures, carry, audio, bar, failed
+  media_run.py CASE DIR EXE     CASE: pictures, carry, audio, bar, failed, keys
 """
 import os
 import struct
@@ -178,11 +178,23 @@ def failed(d, exe):
     check("stub: run failed\n" in p.stdout, "the failure is printed: %r" % p.stdout)
 
 
+def keys(d, exe):
+    # Each wait for a key gets the next key of the list, released at the next
+    # message; a tap from the script ends a wait that sends nothing.
+    p = run(d, exe, "display 256 240\ncolors\nreadkey\nreadkey\nreadkey\n", "--keys", "Q,#30,MINUS PAD",
+            "--frames", "3")
+    check(p.stdout.endswith("key 16\nkey 30\nkey 74\n"), "keys read in turn: %r" % p.stdout)
+    with open(os.path.join(d, "quit.txt"), "w") as f:
+        f.write("at 0 quit\n")
+    p = run(d, exe, "display 256 240\ncolors\nreadkey\n", "--script", "quit.txt", "--frames", "3")
+    check(p.stdout.endswith("key 1\n"), "a quit request ends the key wait with ESC: %r" % p.stdout)
+
+
 def main():
     case, d, exe = sys.argv[1], sys.argv[2], sys.argv[3]
     d = os.path.join(d, case)
     os.makedirs(d, exist_ok=True)
-    {"pictures": pictures, "carry": carry, "audio": audio, "bar": bar, "failed": failed}[case](d, exe)
+    {"pictures": pictures, "carry": carry, "audio": audio, "bar": bar, "failed": failed, "keys": keys}[case](d, exe)
 
 
 if __name__ == "__main__":
