@@ -2,7 +2,7 @@
 """Runs the headless front end on stub scripts and checks its pictures, mix
 and trace against what is computed here from the stub's own parameters.
 
-  media_run.py CASE DIR EXE     CASE: pictures, carry, audio, bar, failed, keys
+  media_run.py CASE DIR EXE     CASE: pictures, carry, audio, bar, failed, keys, samples
 """
 import os
 import struct
@@ -190,11 +190,46 @@ def keys(d, exe):
     check(p.stdout.endswith("key 1\n"), "a quit request ends the key wait with ESC: %r" % p.stdout)
 
 
+def write_wav(path, rate, channels, bits, frames):
+    width = bits // 8
+    data = bytearray()
+    for i in range(frames):
+        for c in range(channels):
+            v = (i * 7 + c * 40) % 200 - 100
+            data += bytes([(v + 128) & 0xFF]) if bits == 8 else struct.pack("<h", v * 256)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * width, channels * width, bits)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def samples(d, exe):
+    # Samples are looked for under the ROM path; the host loads each WAV and
+    # answers with its reference, frequency and volume, or nothing.
+    rom = os.path.join(d, "R", "nes")
+    os.makedirs(rom, exist_ok=True)
+    write_wav(os.path.join(rom, "stereo16.wav"), 22050, 2, 16, 300)
+    write_wav(os.path.join(rom, "mono8.wav"), 11025, 1, 8, 77)
+    with open(os.path.join(rom, "short.wav"), "wb") as f:
+        f.write(b"RIFF\x10\x00\x00\x00WAVEfmt \xff\xff\xff\x7f")
+    with open(os.path.join(rom, "text.wav"), "w") as f:
+        f.write("not a sound\n")
+    p = run(d, exe, "samples stereo16.wav missing.wav mono8.wav short.wav text.wav\n",
+            "--rompath", os.path.join(d, "R"), "--trace", "t.txt")
+    want = ("sample 0: length -1 frequency 22050 volume 255\nsample 1: missing\n"
+            "sample 2: length -2 frequency 11025 volume 255\nsample 3: missing\nsample 4: missing\n")
+    check(p.stdout.endswith(want), "samples: %r" % p.stdout)
+    loads = [l.strip() for l in open(os.path.join(d, "t.txt")) if "MSG_READ_SOUND" in l]
+    check(len(loads) == 4 and loads[0].endswith("reference=1 frequency=22050 length=300")
+          and loads[1].endswith("reference=2 frequency=11025 length=77")
+          and loads[2].endswith("-> none") and loads[3].endswith("-> none"), "host loads: %r" % loads)
+
+
 def main():
     case, d, exe = sys.argv[1], sys.argv[2], sys.argv[3]
     d = os.path.join(d, case)
     os.makedirs(d, exist_ok=True)
-    {"pictures": pictures, "carry": carry, "audio": audio, "bar": bar, "failed": failed, "keys": keys}[case](d, exe)
+    {"pictures": pictures, "carry": carry, "audio": audio, "bar": bar, "failed": failed, "keys": keys, "samples": samples}[case](d, exe)
 
 
 if __name__ == "__main__":
