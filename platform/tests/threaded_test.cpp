@@ -44,7 +44,7 @@ TEST(ThreadedHost, PauseShowsPausedHalfOfEverySecondThenTabAndF5WaitsEnd) {
     std::vector<int> paused; // per hand-over: pixels changed where "PAUSED" goes
     // Keys pressed at a hand-over are let go when the emulator falls silent,
     // which is how each of these waits ends.
-    setup.front.poll_ms = 2;
+    setup.front.poll_ms = 20;
     setup.front.poll = [] {
         for (int k : {OSD_KEY_SCRLOCK, OSD_KEY_TAB, OSD_KEY_F5})
             host_set_key(k, false);
