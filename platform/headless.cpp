@@ -277,6 +277,7 @@ int kivo_main(int argc, char** argv) {
     setup.watchdog_seconds = 30;
     Headless hl;
     WindowOptions window;
+    bool watchdog_given = false;
     int idle_release = 200;
     std::string script_path;
 
@@ -368,6 +369,7 @@ int kivo_main(int argc, char** argv) {
                 return usage_error("--frameskip takes 0 to 3, not '%s'", v);
             else if (a == "--watchdog" && !parse_int(v, 0, 86400, setup.watchdog_seconds))
                 return usage_error("--watchdog takes seconds, not '%s'", v);
+            watchdog_given = watchdog_given || a == "--watchdog";
         } else if (a.size() > 1 && a[0] == '-') {
             return usage_error("unknown option %s", a.c_str());
         } else if (npositional < 2) {
@@ -398,6 +400,10 @@ int kivo_main(int argc, char** argv) {
     ppc_set_console_path(debug_con.empty() ? nullptr : debug_con.c_str());
 
     if (!headless && !list) {
+        // A user may pause the game for as long as they like: the emulator
+        // then sends nothing, so the window keeps no watchdog unless asked.
+        if (!watchdog_given)
+            setup.watchdog_seconds = 0;
         const int code = window_run(setup, window);
         if (trace)
             std::fclose(trace);
