@@ -49,7 +49,8 @@ const char usage_text[] =
     "  --script FILE       input by hand-over: 'at N press|release|tap KEY',\n"
     "                      'at N joy P left|right|up|down|b1..b4 0|1', 'at N mouse DX DY', 'at N quit'\n"
     "  --keys K1,K2,...    keys tapped at successive key waits\n"
-    "  --idle-release MS   a tapped key is released after MS ms without a message (default 200)\n";
+    "  --idle-release MS   a tapped key is released once the emulator has spun MS ms\n"
+    "                      of its own CPU time without a message (default 200)\n";
 
 int usage_error(const char* fmt, const char* arg) {
     std::fprintf(stderr, "kivo: ");
@@ -201,6 +202,8 @@ struct Headless {
     size_t next_key = 0;
     std::vector<int> tapped;    // released at the next message
     bool tap_fresh = false;
+    int64_t tap_cpu_ms = 0;     // the task's CPU time when the last key was tapped
+    int idle_release = 200;
     int64_t emulated = 0;       // frames handed over, for the clock
     bool failed_file = false;
 
@@ -208,6 +211,15 @@ struct Headless {
         host_set_key(code, true);
         tapped.push_back(code);
         tap_fresh = true;
+        tap_cpu_ms = ppc_task_cpu_ms();
+    }
+    // A task that waits on Keys without a message (a key-release wait) gets
+    // its key released once it has spun for idle_release ms of its own CPU
+    // time; wall time alone would drop keys on a loaded machine before the
+    // task had even looked at them.
+    void release_idle_taps() {
+        if (!tapped.empty() && ppc_task_cpu_ms() - tap_cpu_ms >= idle_release)
+            release_taps();
     }
     void release_taps() {
         for (int code : tapped)
@@ -423,7 +435,8 @@ int kivo_main(int argc, char** argv) {
     setup.front.frame = [&hl](const HostFrame& f) { return hl.frame(f); };
     setup.front.message = [&hl](uint32_t id) { hl.message(id); };
     setup.front.poll_ms = idle_release;
-    setup.front.poll = [&hl]() { hl.release_taps(); };
+    hl.idle_release = idle_release;
+    setup.front.poll = [&hl]() { hl.release_idle_taps(); };
 
     HostOutcome outcome = hostcore_run(setup);
     hl.wav.close();
