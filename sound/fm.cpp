@@ -8,10 +8,7 @@
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/timer.h"
-
-// The SSG half of a YM2203 is the AY-3-8910 emulation; its clock follows
-// the chip's prescaler.
-void AYSetClock(int chip, int clock, int rate);
+#include "sound/ay8910.h"  // the SSG half of a YM2203, whose clock follows the prescaler
 
 void* (*fm_calloc)(size_t count, size_t size) = std::calloc;
 
