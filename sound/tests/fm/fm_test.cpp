@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/fm.h"
+#include "sound/ym2151.h"
 #include "sound/tests/fm/fm_doubles.h"
 
 namespace {
@@ -78,6 +79,30 @@ std::vector<int> opn_render(int frames) {
 }
 uint8_t opn_status() { return OPNReadStatus(0); }
 
+bool alt_start(int clock) {
+    void* b[1] = {bufM};
+    return YMInit(1, clock, RATE, 16, FRAME, b) == 0;
+}
+void alt_write(int r, int v) { YMWriteReg(0, r, v); }
+void alt_algorithm(int alg, int fb) { YMWriteReg(0, 0x20, 0xC0 | (fb << 3) | alg); }
+void alt_note() {
+    YMWriteReg(0, 0x28, 0x4A);
+    YMWriteReg(0, 0x30, 0);
+}
+void alt_key(int ops) { YMWriteReg(0, 0x08, ops << 3); }
+std::vector<int> alt_render(int frames) {
+    std::vector<int> out;
+    for (int f = 0; f < frames; ++f) {
+        YM2151Update();
+        out.insert(out.end(), bufM, bufM + FRAME);
+    }
+    return out;
+}
+uint8_t alt_status() { return YMReadReg(0); }
+
+const Emu ALT = {"alternate", 3579545, alt_start, YMShutdown, alt_write,
+                 0x40, 0x60, 0x80, 0xA0, 0xC0, 0xE0, 8,
+                 alt_algorithm, alt_note, alt_key, alt_render, alt_status};
 const Emu OPM = {"OPM", 3580000, opm_start, OPMShutdown, opm_write,
                  0x40, 0x60, 0x80, 0xA0, 0xC0, 0xE0, 8,
                  opm_algorithm, opm_note, opm_key, opm_render, opm_status};
@@ -135,6 +160,7 @@ protected:
     void TearDown() override {
         OPMShutdown();
         OPNShutdown();
+        YMShutdown();
         EXPECT_EQ(TL_TABLE, nullptr);
     }
 };
@@ -206,9 +232,11 @@ struct PitchCase {
     double hz;
 };
 
-TEST_F(FmTest, OpmNotesSoundAtTheirPitch) {
-    ASSERT_TRUE(opm_start(3579545));
-    const double a4 = 440.0 * 3579545.0 / 3580000.0;
+TEST_F(FmTest, Ym2151NotesSoundAtTheirPitch) {
+  for (const Emu* e : {&OPM, &ALT}) {
+    ASSERT_TRUE(e->start(3579545));
+    // The OPM's pitch table is scaled to a 3,580,000 Hz clock.
+    const double a4 = e == &OPM ? 440.0 * 3579545.0 / 3580000.0 : 440.0;
     const PitchCase cases[] = {
         {0x4A, 0, 1, a4},
         {0x40, 0, 1, a4 * std::pow(2.0, -8 / 12.0)},
@@ -222,16 +250,19 @@ TEST_F(FmTest, OpmNotesSoundAtTheirPitch) {
         {0x4A, 3, 1, a4 * std::pow(2.0, 9.5 / 12.0)},
     };
     for (const auto& c : cases) {
-        setup_voice(OPM, 7, 0, 8);
-        OPMWriteReg(0, 0x58, c.mul);
-        OPMWriteReg(0, 0xD8, c.dt2 << 6);
-        OPMWriteReg(0, 0x28, c.kc);
-        opm_key(0);
-        opm_render(1);
-        opm_key(8);
-        double f = frequency(opm_render(30), 100);
-        EXPECT_NEAR(f, c.hz, c.hz * 0.001) << std::hex << c.kc << " dt2 " << c.dt2 << " mul " << c.mul;
+        setup_voice(*e, 7, 0, 8);
+        e->write(0x58, c.mul);
+        e->write(0xD8, c.dt2 << 6);
+        e->write(0x28, c.kc);
+        e->key(0);
+        e->render(1);
+        e->key(8);
+        double f = frequency(e->render(30), 100);
+        EXPECT_NEAR(f, c.hz, c.hz * 0.001)
+            << e->name << std::hex << " kc " << c.kc << " dt2 " << c.dt2 << " mul " << c.mul;
     }
+    e->stop();
+  }
 }
 
 TEST_F(FmTest, OpnNoteFollowsPrescalerAtTheNextFNumberWrite) {
@@ -294,7 +325,7 @@ TEST_F(FmTest, OpnThreeSlotModeGivesEachOperatorItsOwnPitch) {
 
 // ---- algorithms ----------------------------------------------------------------
 
-const Emu* const EMUS[] = {&OPM, &OPN};
+const Emu* const EMUS[] = {&OPM, &ALT, &OPN};
 
 std::vector<int> play(const Emu& e, int alg, int fb, int loud) {
     EXPECT_TRUE(e.start(e.clock));
@@ -379,7 +410,25 @@ TEST_F(FmTest, FeedbackAddsHarmonicsToOperatorOne) {
 
 TEST_F(FmTest, LoneCarrierPeaksAtHalfScale) {
     for (const Emu* e : EMUS) {
-        EXPECT_EQ(peak(play(*e, 7, 0, 8)), 16384) << e->name;
+        EXPECT_EQ(peak(play(*e, 7, 0, 8)), e == &ALT ? 16380 : 16384) << e->name;
+    }
+    {
+        int8_t m8[FRAME];
+        void* b[1] = {m8};
+        ASSERT_EQ(YMInit(1, 3579545, RATE, 8, FRAME, b), 0);
+        setup_voice(ALT, 7, 0, 8);
+        alt_key(8);
+        int hi = 0, lo = 0;
+        for (int f = 0; f < 3; ++f) {
+            YM2151Update();
+            for (int i = 0; i < FRAME; ++i) {
+                hi = std::max(hi, int(m8[i]));
+                lo = std::min(lo, int(m8[i]));
+            }
+        }
+        EXPECT_EQ(hi, 31);
+        EXPECT_EQ(lo, -32);
+        YMShutdown();
     }
     // At 8 bits the same note peaks at 64.
     int8_t l8[FRAME], r8[FRAME];
@@ -448,7 +497,8 @@ struct EnvelopeCase {
 };
 
 TEST_F(FmTest, EnvelopeRatesMatchTheirFigures) {
-    const EnvelopeCase cases[] = {{&OPM, 1910, 187.0, 249.3}, {&OPN, 2564, 139.3, 185.7}};
+    const EnvelopeCase cases[] = {
+        {&OPM, 1910, 187.0, 249.3}, {&ALT, 3649, 164.8, 219.7}, {&OPN, 2564, 139.3, 185.7}};
     for (const auto& c : cases) {
         const Emu& e = *c.e;
         // Attack at AR 10: -6 dB from the first sample.
@@ -561,7 +611,7 @@ TEST_F(FmTest, TimerDurations) {
 }
 
 TEST_F(FmTest, TimersAreOneShotAndRaiseStatusAfterTheHandler) {
-    for (const Emu* ep : EMUS) {
+    for (const Emu* ep : {&OPM, &OPN}) {
         fmd::reset();
         const Emu& e = *ep;
         int mode = &e == &OPM ? 0x14 : 0x27;
@@ -594,7 +644,7 @@ TEST_F(FmTest, TimersAreOneShotAndRaiseStatusAfterTheHandler) {
 }
 
 TEST_F(FmTest, WithoutHandlerNoTimerIsArmed) {
-    for (const Emu* e : EMUS) {
+    for (const Emu* e : {&OPM, &OPN}) {
         fmd::reset();
         ASSERT_TRUE(e->start(e->clock));
         e->write(e == &OPM ? 0x14 : 0x27, 0x0F);
@@ -645,7 +695,7 @@ TEST_F(FmTest, OpnAtSampleRateZeroArmsTimersWithTheirDurations) {
 // ---- life cycle ----------------------------------------------------------------
 
 TEST_F(FmTest, FailedStartsReleaseEverythingAndTheNextStartSucceeds) {
-    for (const Emu* e : EMUS) {
+    for (const Emu* e : {&OPM, &OPN}) {
         for (int n = 0; n < 2; ++n) {
             fmd::reset();
             fmd::fail_allocation(n);
@@ -679,6 +729,104 @@ TEST_F(FmTest, KindsKeepTheirOwnChipCountAndFrame) {
     OPNShutdown();
     EXPECT_NE(TL_TABLE, nullptr) << "the OPM still uses the level table";
     OPMUpdate();
+}
+
+// ---- the alternate core ------------------------------------------------------
+
+TEST_F(FmTest, AlternateTablesMatchTheirFormulas) {
+    ASSERT_TRUE(alt_start(3579545));
+    EXPECT_EQ(attack_curve[0], 268348);
+    EXPECT_EQ(attack_curve[1023], 0x3FF0000);
+    EXPECT_EQ(TL_TAB[0], 4095);
+    EXPECT_EQ(TL_TAB[64], 2047);
+    EXPECT_EQ(TL_TAB[4096 + 64], -2047);
+    EXPECT_EQ(TL_TAB[1024], 0);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(A_DELTAS[r], 0u) << r;
+    EXPECT_EQ(A_DELTAS[4], 382u);
+    EXPECT_EQ(TimerA[0], 26349013);
+    EXPECT_NEAR(TimerATime[0], 64.0 * 1024 / 3579545, 1e-9);
+    EXPECT_NEAR(TimerBTime[0], 1024.0 * 256 / 3579545, 1e-8);
+    setup_voice(ALT, 7, 0, 8);
+    YM2151UpdateOne(0, 1);
+    EXPECT_EQ(YMPSG[0].op[24].phase_step, 1344622u);
+}
+
+TEST_F(FmTest, AlternateKeyOnRestartsOnEverySetBit) {
+    ASSERT_TRUE(alt_start(3579545));
+    setup_voice(ALT, 7, 0, 8);
+    alt_key(8);
+    alt_render(1);
+    YMOperator& c2 = YMPSG[0].op[24];
+    EXPECT_EQ(c2.state, 1);
+    alt_key(8);
+    EXPECT_EQ(c2.state, 0);
+    EXPECT_EQ(c2.phase, 0u);
+    EXPECT_EQ(c2.envelope, YM_SILENCE);
+    // Key off reaches release from any state, and idle again at once.
+    alt_key(0);
+    EXPECT_EQ(c2.state, 3);
+    alt_render(1);
+    EXPECT_EQ(c2.state, YM_IDLE);
+    alt_key(0);
+    EXPECT_EQ(c2.state, 3);
+    alt_render(1);
+    EXPECT_EQ(c2.state, YM_IDLE);
+}
+
+TEST_F(FmTest, AlternateAttackAtStepZeroHoldsSilent) {
+    ASSERT_TRUE(alt_start(3579545));
+    setup_voice(ALT, 7, 0, 8);
+    YMWriteReg(0, 0x98, 0x00);  // AR 0
+    alt_key(8);
+    EXPECT_EQ(peak(alt_render(3)), 0);
+    EXPECT_EQ(YMPSG[0].op[24].state, 0);
+    EXPECT_EQ(YMPSG[0].op[24].envelope, 0x3FF0000);
+}
+
+TEST_F(FmTest, AlternateTimers) {
+    ASSERT_TRUE(alt_start(3579545));
+    // Without a handler the render countdown still raises the status.
+    YMWriteReg(0, 0x12, 0xFF);  // timer B: 1024 / clock, under one frame
+    YMWriteReg(0, 0x14, 0x02);
+    EXPECT_TRUE(fmd::armed().empty());
+    alt_render(1);
+    EXPECT_EQ(alt_status(), 2);
+    YMWriteReg(0, 0x14, 0x20);
+    EXPECT_EQ(alt_status(), 0);
+
+    // With one, each 0x14 write removes both timers and restarts those loaded.
+    irq_emu = &ALT;
+    irq_calls = 0;
+    YMSetIrqHandler(0, irq);
+    YMWriteReg(0, 0x10, 0x80);
+    YMWriteReg(0, 0x11, 0xFF);  // only its low two bits count
+    YMWriteReg(0, 0x14, 0x03);
+    ASSERT_EQ(fmd::armed().size(), 2u);
+    EXPECT_DOUBLE_EQ(fmd::armed()[0].duration, TimerATime[0x203]);
+    EXPECT_DOUBLE_EQ(fmd::armed()[1].duration, TimerBTime[0xFF]);
+    YMWriteReg(0, 0x14, 0x01);
+    ASSERT_EQ(fmd::removed().size(), 2u);
+    ASSERT_EQ(fmd::armed().size(), 3u);
+    status_seen_in_irq = -1;
+    fmd::armed()[2].callback(fmd::armed()[2].param);
+    EXPECT_EQ(irq_calls, 1);
+    EXPECT_EQ(status_seen_in_irq, 0) << "the handler runs before the bit rises";
+    EXPECT_EQ(alt_status(), 1);
+    EXPECT_EQ(YMPSG[0].timer_a_running, 0);
+}
+
+TEST_F(FmTest, AlternateFailedStartsReleaseEverything) {
+    for (int n = 0; n < 3; ++n) {
+        fmd::reset();
+        fmd::fail_allocation(n);
+        EXPECT_EQ(YMInit(1, 3579545, RATE, 16, FRAME, std::vector<void*>{bufM}.data()), 1) << n;
+        EXPECT_EQ(YMPSG, nullptr);
+        fmd::reset();
+        EXPECT_TRUE(alt_start(3579545));
+        EXPECT_EQ(YMInit(1, 3579545, RATE, 16, FRAME, std::vector<void*>{bufM}.data()), -1);
+        YMShutdown();
+    }
 }
 
 } // namespace
