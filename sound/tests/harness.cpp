@@ -164,3 +164,7 @@ void osd_play_streamed_sample_16(int channel, const signed short* data, int len,
 void osd_update_audio() { ++updates; }
 void osd_ym2203_write(int, int, int) {}
 void osd_ym2203_update() {}
+int osd_ym3812_status() { return 0; }
+int osd_ym3812_read() { return 0; }
+void osd_ym3812_control(int) {}
+void osd_ym3812_write(int) {}
