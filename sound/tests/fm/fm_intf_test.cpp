@@ -268,6 +268,25 @@ TEST_F(FmInterfaceTest, Ym2203StartsAtSampleRateZeroWithItsTimers) {
     }
 }
 
+TEST_F(FmInterfaceTest, Ym2203FailedFmStartsLeakNothing) {
+    static AY8910Interface in = ym2203_pair();
+    harness::driver().sound[0] = {SOUND_YM2203, &in};
+    for (int n = 0; n < 2; ++n) {  // the chip array, the level table
+        SCOPED_TRACE(n);
+        alloc_count = 0;
+        alloc_fail_at = n;
+        EXPECT_EQ(sound_start(), 1);
+        EXPECT_EQ(FMOPN, nullptr);
+        alloc_fail_at = -1;
+        harness::reset(22000, 16);
+        harness::driver().sound[0] = {SOUND_YM2203, &in};
+        ASSERT_EQ(sound_start(), 0);
+        sound_stop();
+        harness::reset(22000, 16);
+        harness::driver().sound[0] = {SOUND_YM2203, &in};
+    }
+}
+
 TEST_F(FmInterfaceTest, Ym3812StartsWithoutAChannelAndReadsZero) {
     static const int32_t record[2] = {1, 3600000};  // count and clock, for the information page
     harness::driver().sound[0] = {SOUND_YM3812, record};
