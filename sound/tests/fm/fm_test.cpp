@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "sound/fm.h"
 #include "sound/ym2151.h"
 #include "sound/tests/fm/fm_doubles.h"
+
+extern FILE* errorlog;
 
 namespace {
 
@@ -679,6 +683,11 @@ TEST_F(FmTest, CsmKeysTheLastChannelOnEachTimerAOverflow) {
 }
 
 TEST_F(FmTest, OpnAtSampleRateZeroArmsTimersWithTheirDurations) {
+    // A started OPM with a longer frame must not lend the OPN its frame length.
+    static int16_t l[16], r[16];
+    void* opm_bufs[2] = {l, r};
+    ASSERT_EQ(OPMInit(1, 3579545, 960, 16, 16, opm_bufs), 0);
+    fmd::set_position(1, 1);
     ASSERT_EQ(OPNInit(1, 3000000, 0, 16, 0, std::vector<void*>{nullptr}.data()), 0);
     EXPECT_EQ(FMOPN[0].ST.freqbase, 0);
     OPNSetIrqHandler(0, irq);
@@ -729,6 +738,34 @@ TEST_F(FmTest, KindsKeepTheirOwnChipCountAndFrame) {
     OPNShutdown();
     EXPECT_NE(TL_TABLE, nullptr) << "the OPM still uses the level table";
     OPMUpdate();
+}
+
+TEST_F(FmTest, FeaturesNotEmulatedLeaveALogLine) {
+    errorlog = std::tmpfile();
+    ASSERT_TRUE(opm_start(3579545));
+    ASSERT_TRUE(opn_start(3000000));
+    ASSERT_TRUE(alt_start(3579545));
+    OPMWriteReg(0, 0x0F, 0x80);
+    OPMWriteReg(0, 0x0F, 0x7F);  // noise off: nothing
+    OPNWriteReg(0, 0x95, 0x08);  // channel 2, slot 1
+    OPNWriteReg(0, 0x95, 0x07);
+    YMWriteReg(0, 0x39, 0x52);
+    YMWriteReg(0, 0xA3, 0x80);
+    YMWriteReg(0, 0x18, 0x12);
+    std::fflush(errorlog);
+    std::rewind(errorlog);
+    std::string text;
+    for (int ch; (ch = std::fgetc(errorlog)) != EOF;)
+        text += char(ch);
+    std::fclose(errorlog);
+    errorlog = nullptr;
+    EXPECT_EQ(text,
+              "OPM Noise mode sel ( not supported )\n"
+              "OPN 0,1,1 :SSG-TYPE envelope selected (not supported )\n"
+              "PMS CHN 01 =05\n"
+              "AMS CHN 01 =02\n"
+              "AMS ON oper03\n"
+              "Write to non emulated register 18 value 12\n");
 }
 
 // ---- the alternate core ------------------------------------------------------
