@@ -234,6 +234,7 @@ TEST_F(FmTest, OpnPrescalerSetsFrequencyBaseAndSsgClock) {
 struct PitchCase {
     int kc, dt2, mul;
     double hz;
+    int kf = 0;
 };
 
 TEST_F(FmTest, Ym2151NotesSoundAtTheirPitch) {
@@ -252,12 +253,16 @@ TEST_F(FmTest, Ym2151NotesSoundAtTheirPitch) {
         {0x4A, 1, 1, a4 * std::pow(2.0, 6 / 12.0)},
         {0x4A, 2, 1, a4 * std::pow(2.0, 7.8125 / 12.0)},
         {0x4A, 3, 1, a4 * std::pow(2.0, 9.5 / 12.0)},
+        {0x4A, 0, 1, a4 * std::pow(2.0, 0.5 / 12.0), 32},
+        {0x4E, 0, 1, a4 * std::pow(2.0, 3.75 / 12.0), 48},
     };
     for (const auto& c : cases) {
         setup_voice(*e, 7, 0, 8);
         e->write(0x58, c.mul);
         e->write(0xD8, c.dt2 << 6);
+        e->write(0x30, 17 << 2);  // a KC write keeps the key fraction, a KF write replaces it
         e->write(0x28, c.kc);
+        e->write(0x30, c.kf << 2);
         e->key(0);
         e->render(1);
         e->key(8);
