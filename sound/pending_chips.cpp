@@ -3,12 +3,6 @@
 int samples_sh_start(const SamplesInterface*) { return 1; }
 void samples_sh_stop() {}
 void samples_sh_update() {}
-int YM2151_sh_start(const YM2151Interface*, int) { return 1; }
-void YM2151_sh_stop() {}
-void YM2151_sh_update() {}
-int YM3812_sh_start(const void*) { return 1; }
-void YM3812_sh_stop() {}
-void YM3812_sh_update() {}
 int pokey_sh_start(const POKEYInterface*) { return 1; }
 void pokey_sh_stop() {}
 void pokey_sh_update() {}
@@ -30,11 +24,3 @@ void OKIM6295_sh_update() {}
 int MSM5205_sh_start(const MSM5205Interface*) { return 1; }
 void MSM5205_sh_stop() {}
 void MSM5205_sh_update() {}
-
-int OPNInit(int, int, int, int, int, void**) { return 1; }
-void OPNSetIrqHandler(int, void (*)()) {}
-void OPNWriteReg(int, int, int) {}
-int OPNReadStatus(int) { return 0; }
-void OPNUpdateOne(int, int) {}
-void OPNUpdate() {}
-void OPNShutdown() {}

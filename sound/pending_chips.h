@@ -4,7 +4,6 @@
 #pragma once
 
 struct SamplesInterface;
-struct YM2151Interface;
 struct POKEYInterface;
 struct NamcoInterface;
 struct TMS5220Interface;
@@ -16,12 +15,6 @@ struct MSM5205Interface;
 int samples_sh_start(const SamplesInterface* intf);
 void samples_sh_stop();
 void samples_sh_update();
-int YM2151_sh_start(const YM2151Interface* intf, int core);
-void YM2151_sh_stop();
-void YM2151_sh_update();
-int YM3812_sh_start(const void* intf);
-void YM3812_sh_stop();
-void YM3812_sh_update();
 int pokey_sh_start(const POKEYInterface* intf);
 void pokey_sh_stop();
 void pokey_sh_update();
@@ -44,11 +37,7 @@ int MSM5205_sh_start(const MSM5205Interface* intf);
 void MSM5205_sh_stop();
 void MSM5205_sh_update();
 
-// FM part of the YM2203.
-int OPNInit(int num, int clock, int rate, int sample_bits, int frame_length, void** buffers);
-void OPNSetIrqHandler(int chip, void (*handler)());
-void OPNWriteReg(int chip, int r, int v);
-int OPNReadStatus(int chip);
-void OPNUpdateOne(int chip, int end);
-void OPNUpdate();
-void OPNShutdown();
+// The FM chips.
+#include "sound/2151intf.h"
+#include "sound/fm.h"
+#include "sound/ym3812.h"

@@ -24,6 +24,9 @@ struct Pending {
     void (*callback)(int);
 };
 std::vector<Pending> pending;
+std::vector<harness::Timer> timers_set;
+std::vector<TimerEntry*> timers_removed;
+TimerEntry timer_pool[256];
 bool refusing = false;
 TimerEntry timer_entry;
 int pc_value = 0;
@@ -52,6 +55,8 @@ void reset(int sample_rate, int bits, int fps) {
     captured.clear();
     updates = 0;
     pending.clear();
+    timers_set.clear();
+    timers_removed.clear();
     refusing = false;
     reset_play_channels(); // chips started on their own count from channel 0
     if (errorlog)
@@ -98,6 +103,8 @@ void fire_timers() {
 }
 
 void refuse_timers(bool refuse) { refusing = refuse; }
+const std::vector<Timer>& timers() { return timers_set; }
+const std::vector<TimerEntry*>& removed_timers() { return timers_removed; }
 void set_pc(int pc) { pc_value = pc; }
 
 } // namespace harness
@@ -133,12 +140,20 @@ int cpu_scalebyfcount(int value) {
 
 int cpu_getpc() { return pc_value; }
 
-TimerEntry* timer_set(double, int param, void (*callback)(int)) {
+TimerEntry* timer_set(double duration, int param, void (*callback)(int)) {
     if (refusing)
         return nullptr;
+    if (duration > 0) {
+        // Timed ones wait for the test to call them; each has its own handle.
+        TimerEntry* t = &timer_pool[timers_set.size() % 256];
+        timers_set.push_back({duration, param, callback, t});
+        return t;
+    }
     pending.push_back({param, callback});
     return &timer_entry;
 }
+
+void timer_remove(TimerEntry* timer) { timers_removed.push_back(timer); }
 
 void osd_play_streamed_sample(int channel, const signed char* data, int len, int freq, int volume) {
     capture(channel, data, len, freq, volume, 8);
@@ -149,3 +164,7 @@ void osd_play_streamed_sample_16(int channel, const signed short* data, int len,
 void osd_update_audio() { ++updates; }
 void osd_ym2203_write(int, int, int) {}
 void osd_ym2203_update() {}
+int osd_ym3812_status() { return 0; }
+int osd_ym3812_read() { return 0; }
+void osd_ym3812_control(int) {}
+void osd_ym3812_write(int) {}

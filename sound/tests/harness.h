@@ -10,6 +10,8 @@
 
 #include "core/driver.h"
 
+struct TimerEntry;
+
 struct Block {
     int channel;
     int length;
@@ -38,6 +40,16 @@ std::string log();
 // when `refuse` is set.
 void fire_timers();
 void refuse_timers(bool refuse);
+// Timers set with a duration above 0, in order; the test fires one by
+// calling its callback with its parameter.
+struct Timer {
+    double duration;
+    int param;
+    void (*callback)(int);
+    TimerEntry* handle;
+};
+const std::vector<Timer>& timers();
+const std::vector<TimerEntry*>& removed_timers();
 void set_pc(int pc);
 
 } // namespace harness
