@@ -1185,6 +1185,15 @@ I86_INLINE void i_iret() {
     if (TF) trap = trap_armed;
 }
 
+// The offset and segment of the far pointer at the memory operand of an
+// indirect far call or jump, ten cycles a word.
+I86_INLINE void read_far_pointer(unsigned& off, unsigned& seg) {
+    i86_ICount -= 10;
+    off = read_word(ea_base, ea_off);
+    i86_ICount -= 10;
+    seg = read_word(ea_base, ea_off + 2);
+}
+
 I86_INLINE void i_ffpre() {
     unsigned m = fetch();
     decode(m);
@@ -1214,10 +1223,8 @@ I86_INLINE void i_ffpre() {
             i86_ICount -= 2;
             break;
         }
-        i86_ICount -= 10;
-        unsigned off = read_word(ea_base, ea_off);
-        i86_ICount -= 10;
-        unsigned seg = read_word(ea_base, ea_off + 2);
+        unsigned off, seg;
+        read_far_pointer(off, seg);
         i86_ICount -= 22;
         push(static_cast<unsigned>(sregs[CS]));
         i86_ICount -= 11;
@@ -1236,10 +1243,8 @@ I86_INLINE void i_ffpre() {
             break;
         }
         i86_ICount -= 4;
-        i86_ICount -= 10;
-        unsigned off = read_word(ea_base, ea_off);
-        i86_ICount -= 10;
-        unsigned seg = read_word(ea_base, ea_off + 2);
+        unsigned off, seg;
+        read_far_pointer(off, seg);
         ip = static_cast<int32_t>(off);
         load_sreg(CS, seg);
         break;
