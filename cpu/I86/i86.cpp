@@ -659,6 +659,14 @@ I86_INLINE void i_lea() {
     GetEA[m]();
     regs[Mod_RM.reg_w[m]] = static_cast<uint16_t>(ea_off);
 }
+// The two words at the memory operand, ten cycles each: the far pointer of an
+// indirect far call or jump, or the limits BOUND checks against.
+I86_INLINE void read_word_pair(unsigned& first, unsigned& second) {
+    i86_ICount -= 10;
+    first = read_word(ea_base, ea_off);
+    i86_ICount -= 10;
+    second = read_word(ea_base, ea_off + 2);
+}
 template <int Seg> I86_INLINE void load_far_pointer() {
     unsigned m = fetch();
     if (m >= 0xC0) {
@@ -882,10 +890,10 @@ I86_INLINE void i_bound() {
         return;
     }
     GetEA[m]();
-    i86_ICount -= 10;
-    int32_t low = static_cast<int16_t>(read_word(ea_base, ea_off));
-    i86_ICount -= 10;
-    int32_t high = static_cast<int16_t>(read_word(ea_base, ea_off + 2));
+    unsigned first, second;
+    read_word_pair(first, second);
+    int32_t low = static_cast<int16_t>(first);
+    int32_t high = static_cast<int16_t>(second);
     int32_t v = static_cast<int16_t>(regs[Mod_RM.reg_w[m]]);
     if (v < low || v > high) {
         ip = static_cast<int32_t>(opcode_ip);
@@ -1185,15 +1193,6 @@ I86_INLINE void i_iret() {
     if (TF) trap = trap_armed;
 }
 
-// The offset and segment of the far pointer at the memory operand of an
-// indirect far call or jump, ten cycles a word.
-I86_INLINE void read_far_pointer(unsigned& off, unsigned& seg) {
-    i86_ICount -= 10;
-    off = read_word(ea_base, ea_off);
-    i86_ICount -= 10;
-    seg = read_word(ea_base, ea_off + 2);
-}
-
 I86_INLINE void i_ffpre() {
     unsigned m = fetch();
     decode(m);
@@ -1224,7 +1223,7 @@ I86_INLINE void i_ffpre() {
             break;
         }
         unsigned off, seg;
-        read_far_pointer(off, seg);
+        read_word_pair(off, seg);
         i86_ICount -= 22;
         push(static_cast<unsigned>(sregs[CS]));
         i86_ICount -= 11;
@@ -1244,7 +1243,7 @@ I86_INLINE void i_ffpre() {
         }
         i86_ICount -= 4;
         unsigned off, seg;
-        read_far_pointer(off, seg);
+        read_word_pair(off, seg);
         ip = static_cast<int32_t>(off);
         load_sreg(CS, seg);
         break;
