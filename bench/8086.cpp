@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bench_machine.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
@@ -44,25 +45,17 @@ int bench_8086(int argc, char** argv) {
     drv.cpu[0] = {CPU_I86, 5000000, 0, ram_map, ram_map, nullptr, nullptr, nullptr, 0, nullptr, 0};
     drv.frames_per_second = 60;
     drv.cpu_slices_per_frame = 1;
-    SystemDriver game{};
-    game.name = "bench8086";
-    game.drv = &drv;
-    const SystemDriver* saved_game = Machine->gamedrv;
-    const MachineDriver* saved_drv = Machine->drv;
-    Machine->gamedrv = &game;
-    Machine->drv = &drv;
-    new_memory_region(0, static_cast<unsigned char*>(calloc(0x100000, 1)), 0x100000);
-    unsigned char* mem = Machine->memory_region[0];
-    std::memcpy(mem + 0x10000, i86_bench_program, i86_bench_program_size);
-    const unsigned char reset[] = {0xEA, 0x00, 0x00, 0x00, 0x10}; // JMP 1000:0000
-    std::memcpy(mem + 0xFFFF0, reset, sizeof reset);
-    RAM = ROM = mem;
-    cpu_init();
-    if (!initmemoryhandlers()) {
+    BenchMachine machine(drv, 0x100000, "bench8086");
+    unsigned char* mem = machine.memory();
+    if (mem != nullptr) {
+        std::memcpy(mem + 0x10000, i86_bench_program, i86_bench_program_size);
+        const unsigned char reset[] = {0xEA, 0x00, 0x00, 0x00, 0x10}; // JMP 1000:0000
+        std::memcpy(mem + 0xFFFF0, reset, sizeof reset);
+    }
+    if (!machine.start()) {
         std::fprintf(stderr, "kivo-bench 8086: memory set-up failed\n");
         return 1;
     }
-    memorycontextswap(0);
     i86_Reset();
 
     const auto start = std::chrono::steady_clock::now();
@@ -84,10 +77,5 @@ int bench_8086(int argc, char** argv) {
     std::printf("i86_instructions %.0f instructions\n", instructions);
     std::printf("i86_seconds %.3f s\n", seconds);
     std::printf("i86_ips %.0f instructions/s\n", instructions / seconds);
-
-    shutdownmemoryhandler();
-    free_memory_regions();
-    Machine->gamedrv = saved_game;
-    Machine->drv = saved_drv;
     return status;
 }

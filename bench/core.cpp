@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bench_machine.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
@@ -62,21 +63,14 @@ int bench_core(int argc, char** argv) {
     drv.screen_height = 240;
     drv.visible_area[1] = 255;
     drv.visible_area[3] = 239;
-    SystemDriver game{};
-    game.name = "bench";
-    game.drv = &drv;
-    Machine->gamedrv = &game;
-    Machine->drv = &drv;
+    BenchMachine machine(drv, 0x10000, "bench");
     Machine->sample_rate = 0;
-    new_memory_region(0, static_cast<unsigned char*>(calloc(0x10000, 1)), 0x10000);
-    RAM = ROM = Machine->memory_region[0];
-    for (int i = 0; i < 0x8000; i++) RAM[i] = static_cast<unsigned char>(i * 7);
-    cpu_init();
-    if (!initmemoryhandlers()) {
+    if (RAM != nullptr)
+        for (int i = 0; i < 0x8000; i++) RAM[i] = static_cast<unsigned char>(i * 7);
+    if (!machine.start()) {
         std::fprintf(stderr, "kivo-bench core: memory set-up failed\n");
         return 1;
     }
-    memorycontextswap(0);
 
     const long reads = smoke ? 1000000 : 400000000;
     unsigned sum = 0;
@@ -102,10 +96,6 @@ int bench_core(int argc, char** argv) {
         std::fprintf(stderr, "kivo-bench core: the real frame hooks are linked; frames not measured\n");
     }
 
-    shutdownmemoryhandler();
-    free_memory_regions();
-    Machine->drv = nullptr;
-    Machine->gamedrv = nullptr;
     if (sum == 0xFFFFFFFFu) std::printf("\n"); // keeps the reads
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
@@ -33,34 +34,15 @@ const MemoryMapEntry kRamMap[] = {
     {MAP_END, 0, MAP_NOP, nullptr, nullptr},
 };
 
-MachineDriver bench_driver;
-
-bool start_machine() {
-    bench_driver = MachineDriver{};
-    bench_driver.cpu[0].cpu_type = CPU_M6502;
-    bench_driver.cpu[0].cpu_clock = 1789773;
-    bench_driver.cpu[0].readmem = kRamMap;
-    bench_driver.cpu[0].writemem = kRamMap;
-    bench_driver.frames_per_second = 60;
-    Machine->drv = &bench_driver;
-    auto* mem = static_cast<unsigned char*>(std::calloc(0x10000, 1));
-    if (mem == nullptr)
-        return false;
-    new_memory_region(0, mem, 0x10000);
-    RAM = ROM = mem;
-    cpu_init();
-    if (!initmemoryhandlers())
-        return false;
-    memorycontextswap(0);
-    m6502_Reset();
-    return true;
-}
-
-void stop_machine() {
-    shutdownmemoryhandler();
-    free_memory_regions();
-    RAM = ROM = OP_RAM = OP_ROM = nullptr;
-    Machine->drv = nullptr;
+// The 6502 over 64 KB of RAM, at the NTSC NES clock.
+MachineDriver bench_driver() {
+    MachineDriver drv{};
+    drv.cpu[0].cpu_type = CPU_M6502;
+    drv.cpu[0].cpu_clock = 1789773;
+    drv.cpu[0].readmem = kRamMap;
+    drv.cpu[0].writemem = kRamMap;
+    drv.frames_per_second = 60;
+    return drv;
 }
 
 } // namespace
@@ -85,10 +67,12 @@ int bench_m6502(int argc, char** argv) {
         const unsigned char loop[] = {0xE8, 0xD0, 0xFD, 0x4C, 0x00, 0x04};
         std::memcpy(image.data() + 0x0400, loop, sizeof loop);
     }
-    if (!start_machine()) {
+    BenchMachine machine(bench_driver(), 0x10000, "bench6502");
+    if (!machine.start()) {
         std::fprintf(stderr, "m6502: cannot set up the test machine\n");
         return 1;
     }
+    m6502_Reset();
 
     // A smoke run stops after a few slices, well inside the first pass.
     const double min_seconds = smoke ? 0.0 : 2.0;
@@ -117,7 +101,6 @@ int bench_m6502(int argc, char** argv) {
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (failed_at < 0 && !smoke && seconds < min_seconds);
-    stop_machine();
 
     if (failed_at >= 0) {
         std::fprintf(stderr, "m6502: the functional test stopped in the trap at %04X\n", failed_at);

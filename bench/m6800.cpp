@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bench/bench_machine.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
@@ -30,22 +31,15 @@ double run(int type, int origin, int vector, std::initializer_list<int> program,
     drv.cpu[0] = {type, 1000000, 0, all_ram, all_ram, nullptr, nullptr, nullptr, 0, nullptr, 0};
     drv.frames_per_second = 60;
     drv.cpu_slices_per_frame = 1;
-    SystemDriver game{};
-    game.name = "bench";
-    game.drv = &drv;
-    Machine->gamedrv = &game;
-    Machine->drv = &drv;
-    new_memory_region(0, static_cast<unsigned char*>(calloc(0x10000, 1)), 0x10000);
-    unsigned char* mem = Machine->memory_region[0];
-    RAM = ROM = mem;
+    BenchMachine machine(drv, 0x10000, "bench");
+    unsigned char* mem = machine.memory();
+    if (mem == nullptr) return -1;
     int at = origin;
     for (int byte : program) mem[at++] = static_cast<unsigned char>(byte);
     mem[vector] = static_cast<unsigned char>(origin >> 8);
     mem[vector + 1] = static_cast<unsigned char>(origin);
-    cpu_init();
     double rate = -1;
-    if (initmemoryhandlers()) {
-        memorycontextswap(0);
+    if (machine.start()) {
         const CpuInterface& row = cpuintf[type];
         row.reset();
         long done = 0;
@@ -53,10 +47,6 @@ double run(int type, int origin, int vector, std::initializer_list<int> program,
         while (done < cycles) done += row.execute(10000);
         rate = done / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    shutdownmemoryhandler();
-    free_memory_regions();
-    Machine->drv = nullptr;
-    Machine->gamedrv = nullptr;
     return rate;
 }
 

@@ -3,7 +3,8 @@
 #include "dasm/6805dasm.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "dasm/op_text.h"
 
 namespace {
 
@@ -51,12 +52,9 @@ int branch_target(int pc, int length, uint8_t offset) {
 int Dasm6805(const uint8_t* code, char* buffer, int pc) {
     const int op = code[0];
     const char* text = opcode_strings[op];
-    const char* underscore = nullptr;
-    const size_t len = std::strlen(text);
-    if (len > 3 && text[3] == '_') underscore = text + 3;
-    else if (len > 4 && text[4] == '_') underscore = text + 4;
+    const OpText split = split_op_text(text);
 
-    if (underscore == nullptr) {
+    if (split.form == nullptr) {
         if (op <= 0x0F) {
             std::snprintf(buffer, 18, "%-7s$%02x,$%04x", text, code[1],
                           branch_target(pc, 3, code[2]));
@@ -74,11 +72,8 @@ int Dasm6805(const uint8_t* code, char* buffer, int pc) {
         return 1;
     }
 
-    char mnemonic[5]; // at most four letters before the "_"
-    const int mlen = static_cast<int>(underscore - text);
-    std::memcpy(mnemonic, text, static_cast<size_t>(mlen));
-    mnemonic[mlen] = '\0';
-    const char* suffix = underscore + 1;
+    const char* mnemonic = split.mnemonic;
+    const char* suffix = split.form;
 
     if (suffix[0] == 'i' && suffix[1] == 'x') {
         if (suffix[2] == '1') {

@@ -3,7 +3,8 @@
 #include "dasm/6808dasm.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "dasm/op_text.h"
 
 namespace {
 
@@ -47,12 +48,9 @@ const char* const opcode_strings[256] = {
 int Dasm6808(const uint8_t* code, char* buffer, int pc) {
     const int op = code[0];
     const char* text = opcode_strings[op];
-    const char* underscore = nullptr;
-    const size_t len = std::strlen(text);
-    if (len > 3 && text[3] == '_') underscore = text + 3;
-    else if (len > 4 && text[4] == '_') underscore = text + 4;
+    const OpText split = split_op_text(text);
 
-    if (underscore == nullptr) {
+    if (split.form == nullptr) {
         if ((op >= 0x20 && op <= 0x2F) || op == 0x8D) {
             const int target = (pc + 2 + static_cast<int8_t>(code[1])) & 0xFFFF;
             std::snprintf(buffer, 18, "%-5s$%04x", text, target);
@@ -62,13 +60,11 @@ int Dasm6808(const uint8_t* code, char* buffer, int pc) {
         return 1;
     }
 
-    char mnemonic[5]; // at most four letters before the "_"
-    const int mlen = static_cast<int>(underscore - text);
-    std::memcpy(mnemonic, text, static_cast<size_t>(mlen));
-    mnemonic[mlen] = '\0';
+    const char* mnemonic = split.mnemonic;
+    const size_t mlen = split.length;
     const char last = mnemonic[mlen - 1];
     const bool mask_form = mlen >= 2 && mnemonic[mlen - 2] == 'i' && last == 'm';
-    const char* suffix = underscore + 1;
+    const char* suffix = split.form;
 
     if (suffix[0] == 'i' && suffix[1] != 'x') { // immediate
         if (last == 'x' || last == 's' || last == 'd') {

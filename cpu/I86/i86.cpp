@@ -659,6 +659,14 @@ I86_INLINE void i_lea() {
     GetEA[m]();
     regs[Mod_RM.reg_w[m]] = static_cast<uint16_t>(ea_off);
 }
+// The two words at the memory operand, ten cycles each: the far pointer of an
+// indirect far call or jump, or the limits BOUND checks against.
+I86_INLINE void read_word_pair(unsigned& first, unsigned& second) {
+    i86_ICount -= 10;
+    first = read_word(ea_base, ea_off);
+    i86_ICount -= 10;
+    second = read_word(ea_base, ea_off + 2);
+}
 template <int Seg> I86_INLINE void load_far_pointer() {
     unsigned m = fetch();
     if (m >= 0xC0) {
@@ -882,10 +890,10 @@ I86_INLINE void i_bound() {
         return;
     }
     GetEA[m]();
-    i86_ICount -= 10;
-    int32_t low = static_cast<int16_t>(read_word(ea_base, ea_off));
-    i86_ICount -= 10;
-    int32_t high = static_cast<int16_t>(read_word(ea_base, ea_off + 2));
+    unsigned first, second;
+    read_word_pair(first, second);
+    int32_t low = static_cast<int16_t>(first);
+    int32_t high = static_cast<int16_t>(second);
     int32_t v = static_cast<int16_t>(regs[Mod_RM.reg_w[m]]);
     if (v < low || v > high) {
         ip = static_cast<int32_t>(opcode_ip);
@@ -1214,10 +1222,8 @@ I86_INLINE void i_ffpre() {
             i86_ICount -= 2;
             break;
         }
-        i86_ICount -= 10;
-        unsigned off = read_word(ea_base, ea_off);
-        i86_ICount -= 10;
-        unsigned seg = read_word(ea_base, ea_off + 2);
+        unsigned off, seg;
+        read_word_pair(off, seg);
         i86_ICount -= 22;
         push(static_cast<unsigned>(sregs[CS]));
         i86_ICount -= 11;
@@ -1236,10 +1242,8 @@ I86_INLINE void i_ffpre() {
             break;
         }
         i86_ICount -= 4;
-        i86_ICount -= 10;
-        unsigned off = read_word(ea_base, ea_off);
-        i86_ICount -= 10;
-        unsigned seg = read_word(ea_base, ea_off + 2);
+        unsigned off, seg;
+        read_word_pair(off, seg);
         ip = static_cast<int32_t>(off);
         load_sreg(CS, seg);
         break;

@@ -10,6 +10,7 @@
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
+#include "cpu/fast_stack.h"
 
 static_assert(sizeof(M6805_RegisterSet) <= CPU_CONTEXT_SIZE);
 
@@ -79,15 +80,6 @@ void wr_fast(int address, int value) {
 
 int (*rd_s_handler)(int) = rd_slow;
 void (*wr_s_handler)(int, int) = wr_slow;
-
-bool region_covers(int need) {
-    if (Machine == nullptr || Machine->drv == nullptr || RAM == nullptr) return false;
-    int cpu = cpu_getactivecpu();
-    if (cpu < 0 || cpu >= MAX_CPU) return false;
-    int region = Machine->drv->cpu[cpu].memory_region;
-    if (region < 0 || region >= MAX_MEMORY_REGIONS) return false;
-    return Machine->memory_region[region] == RAM && Machine->memory_region_length[region] >= need;
-}
 
 // S points at the next free byte and wraps inside 0x60-0x7F; 16-bit values
 // are two byte pushes, low byte first, so a wrap splits them cleanly.
@@ -369,7 +361,7 @@ void m6805_reset() {
     areg = xreg = 0;
     sreg = 0x7F;
     m6805_Clear_Pending_Interrupts();
-    const bool fast = (m6805_Flags & M6805_FAST_STACK) && region_covers(0x800);
+    const bool fast = (m6805_Flags & M6805_FAST_STACK) && active_region_covers(0x800);
     rd_s_handler = fast ? rd_fast : rd_slow;
     wr_s_handler = fast ? wr_fast : wr_slow;
 }

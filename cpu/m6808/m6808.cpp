@@ -10,6 +10,7 @@
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
+#include "cpu/fast_stack.h"
 
 static_assert(sizeof(M6808_RegisterSet) <= CPU_CONTEXT_SIZE);
 
@@ -102,17 +103,6 @@ int (*rd_s_handler)(int) = rd_slow;
 int (*rd_s_handler_wd)(int) = rd_slow_wd;
 void (*wr_s_handler)(int, int) = wr_slow;
 void (*wr_s_handler_wd)(int, int) = wr_slow_wd;
-
-// The fast accessors index RAM with any 16-bit address, so they are safe
-// only when the active CPU's region is recorded as the whole address space.
-bool region_covers(int need) {
-    if (Machine == nullptr || Machine->drv == nullptr || RAM == nullptr) return false;
-    int cpu = cpu_getactivecpu();
-    if (cpu < 0 || cpu >= MAX_CPU) return false;
-    int region = Machine->drv->cpu[cpu].memory_region;
-    if (region < 0 || region >= MAX_MEMORY_REGIONS) return false;
-    return Machine->memory_region[region] == RAM && Machine->memory_region_length[region] >= need;
-}
 
 // S points at the next free byte: a push writes, then decrements.
 void push8(int v) {
@@ -575,7 +565,7 @@ void m6808_reset() {
     areg = breg = 0;
     // A reset also ends a WAI.
     pending_interrupts = 0;
-    const bool fast = (m6808_Flags & M6808_FAST_STACK) && region_covers(0x10000);
+    const bool fast = (m6808_Flags & M6808_FAST_STACK) && active_region_covers(0x10000);
     rd_s_handler = fast ? rd_fast : rd_slow;
     rd_s_handler_wd = fast ? rd_fast_wd : rd_slow_wd;
     wr_s_handler = fast ? wr_fast : wr_slow;

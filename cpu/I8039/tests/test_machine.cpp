@@ -1,9 +1,10 @@
 #include "cpu/I8039/tests/test_machine.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
-#include <stdexcept>
+
+#include "core/tests/testkit.h"
 
 namespace i8039test {
 
@@ -49,15 +50,14 @@ const PortMapEntry kWritePorts[] = {
     {MAP_END, 0, nullptr},
 };
 
-MachineDriver driver;
-bool running = false;
+std::unique_ptr<TestMachine> machine;
 
 } // namespace
 
 void start_machine(const MachineSpec& spec) {
     stop_machine();
     reset_ports();
-    driver = MachineDriver{};
+    MachineDriver driver = test_machine();
     MachineCpu& cpu = driver.cpu[0];
     cpu.cpu_type = CPU_I8039;
     cpu.cpu_clock = spec.cpu_clock;
@@ -68,40 +68,13 @@ void start_machine(const MachineSpec& spec) {
     cpu.writeport = spec.writeport ? spec.writeport : kWritePorts;
     cpu.vblank_interrupt = spec.vblank_interrupt;
     cpu.vblank_interrupts_per_frame = spec.vblank_interrupts_per_frame;
-    driver.frames_per_second = 60;
-    driver.vblank_duration = 2500;
-    driver.cpu_slices_per_frame = 1;
-    driver.screen_width = 256;
-    driver.screen_height = 240;
-    driver.visible_area[1] = 255;
-    driver.visible_area[3] = 239;
-
-    Machine->drv = &driver;
-    Machine->gamedrv = nullptr;
-    Machine->sample_rate = 0;
-    auto* mem = static_cast<unsigned char*>(std::calloc(MEMORY_SIZE, 1));
-    if (mem == nullptr)
-        throw std::runtime_error("out of memory");
-    new_memory_region(0, mem, MEMORY_SIZE);
-    RAM = ROM = mem;
-    cpu_init();
-    if (!initmemoryhandlers())
-        throw std::runtime_error("initmemoryhandlers failed");
-    running = true;
+    machine = std::make_unique<TestMachine>(driver, MEMORY_SIZE, 0);
     memorycontextswap(0);
     cpu_setOPbase16(0);
     I8039_Reset();
 }
 
-void stop_machine() {
-    if (!running)
-        return;
-    running = false;
-    shutdownmemoryhandler();
-    free_memory_regions();
-    RAM = ROM = OP_RAM = OP_ROM = nullptr;
-    Machine->drv = nullptr;
-}
+void stop_machine() { machine.reset(); }
 
 void MachineTest::SetUp() { start_machine(); }
 
@@ -135,33 +108,6 @@ void reset_ports() {
     accesses.clear();
     scripts.clear();
     t1_read_count = 0;
-}
-
-ErrorLogCapture::ErrorLogCapture() : file_(std::tmpfile()), saved_(errorlog) {
-    if (file_ == nullptr)
-        throw std::runtime_error("no temporary file for errorlog");
-    errorlog = file_;
-}
-
-ErrorLogCapture::~ErrorLogCapture() {
-    errorlog = saved_;
-    std::fclose(file_);
-}
-
-std::string ErrorLogCapture::text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-        out.append(buf, n);
-    std::fclose(file_);
-    file_ = std::tmpfile();
-    if (file_ == nullptr)
-        throw std::runtime_error("no temporary file for errorlog");
-    errorlog = file_;
-    return out;
 }
 
 void PrintTo(const PortAccess& a, std::ostream* os) {

@@ -15,6 +15,7 @@
 #include "core/driver.h"
 #include "core/memory.h"
 #include "cpu/I8039/i8039.h"
+#include "cpu/tests/errorlog_capture.h"
 
 namespace i8039test {
 
@@ -64,18 +65,7 @@ void script_port(int port, std::vector<int> values);
 int t1_reads();
 void reset_ports();
 
-// Sends errorlog into a temporary file for the life of the object.
-class ErrorLogCapture {
-  public:
-    ErrorLogCapture();
-    ~ErrorLogCapture();
-    ErrorLogCapture(const ErrorLogCapture&) = delete;
-    ErrorLogCapture& operator=(const ErrorLogCapture&) = delete;
-    std::string text(); // everything written so far; clears it
-  private:
-    FILE* file_;
-    FILE* saved_;
-};
+using cputest::ErrorLogCapture;
 
 void PrintTo(const PortAccess& a, std::ostream* os);
 

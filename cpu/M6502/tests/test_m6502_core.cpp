@@ -138,6 +138,25 @@ void set_vectors() {
     poke(0x0500, {0xEA, 0xEA, 0xEA});
 }
 
+// A fresh machine with the vectors above, `pokes` applied and `code` at
+// 0x0200, and the registers to run it with: P and S as given and the
+// requests raised.
+M6502_RegisterSet start_at_0200(uint8_t p, uint8_t s, bool irq, bool nmi,
+                                const std::vector<uint8_t>& code, const std::vector<Poke>& pokes) {
+    start_machine();
+    set_vectors();
+    apply(pokes);
+    poke(0x0200, code);
+    M6502_RegisterSet r = registers_at(0x0200);
+    r.P = p;
+    r.S = s;
+    if (irq)
+        M6502_Cause_Interrupt(&r, M6502_CAUSE_IRQ);
+    if (nmi)
+        M6502_Cause_Interrupt(&r, M6502_CAUSE_NMI);
+    return r;
+}
+
 struct InterruptCase {
     const char* name;
     uint8_t p;
@@ -183,17 +202,7 @@ using Interrupts = MachineTest;
 TEST_F(Interrupts, TakenWhenTheRulesSay) {
     for (const InterruptCase& c : kInterrupts) {
         SCOPED_TRACE(c.name);
-        start_machine();
-        set_vectors();
-        apply(c.pokes);
-        poke(0x0200, c.code);
-        M6502_RegisterSet r = registers_at(0x0200);
-        r.P = c.p;
-        r.S = c.s;
-        if (c.irq)
-            M6502_Cause_Interrupt(&r, M6502_CAUSE_IRQ);
-        if (c.nmi)
-            M6502_Cause_Interrupt(&r, M6502_CAUSE_NMI);
+        M6502_RegisterSet r = start_at_0200(c.p, c.s, c.irq, c.nmi, c.code, c.pokes);
         std::vector<uint16_t> trace;
         for (std::size_t i = 0; i < c.trace.size(); ++i) {
             Run6502(&r, 1);
@@ -276,17 +285,7 @@ using Stack = MachineTest;
 TEST_F(Stack, StatusBytesPushedAndPulled) {
     for (const StackCase& c : kStack) {
         SCOPED_TRACE(c.name);
-        start_machine();
-        set_vectors();
-        apply(c.pokes);
-        poke(0x0200, c.code);
-        M6502_RegisterSet r = registers_at(0x0200);
-        r.P = c.p;
-        r.S = c.s;
-        if (c.irq)
-            M6502_Cause_Interrupt(&r, M6502_CAUSE_IRQ);
-        if (c.nmi)
-            M6502_Cause_Interrupt(&r, M6502_CAUSE_NMI);
+        M6502_RegisterSet r = start_at_0200(c.p, c.s, c.irq, c.nmi, c.code, c.pokes);
         for (int i = 0; i < c.steps; ++i)
             Run6502(&r, 1);
         for (const Poke& b : c.stack)

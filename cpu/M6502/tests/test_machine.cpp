@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+
+#include "core/tests/testkit.h"
 
 namespace m6502test {
 
@@ -14,14 +16,13 @@ const MemoryMapEntry kRamMap[] = {
     {MAP_END, 0, MAP_NOP, nullptr, nullptr},
 };
 
-MachineDriver driver;
-bool running = false;
+std::unique_ptr<TestMachine> machine;
 
 } // namespace
 
 void start_machine(const MachineSpec& spec) {
     stop_machine();
-    driver = MachineDriver{};
+    MachineDriver driver = test_machine();
     MachineCpu& cpu = driver.cpu[0];
     cpu.cpu_type = CPU_M6502 | spec.cpu_flags;
     cpu.cpu_clock = 1789773;
@@ -32,37 +33,12 @@ void start_machine(const MachineSpec& spec) {
     cpu.vblank_interrupts_per_frame = spec.vblank_interrupts_per_frame;
     driver.frames_per_second = spec.frames_per_second;
     driver.vblank_duration = spec.vblank_duration;
-    driver.cpu_slices_per_frame = 1;
-    driver.screen_width = 256;
-    driver.screen_height = 240;
-    driver.visible_area[1] = 255;
-    driver.visible_area[3] = 239;
-
-    Machine->drv = &driver;
-    Machine->gamedrv = nullptr;
-    Machine->sample_rate = 0;
-    auto* mem = static_cast<unsigned char*>(std::calloc(0x10000, 1));
-    if (mem == nullptr)
-        throw std::runtime_error("out of memory");
-    new_memory_region(0, mem, 0x10000);
-    RAM = ROM = mem;
-    cpu_init();
-    if (!initmemoryhandlers())
-        throw std::runtime_error("initmemoryhandlers failed");
-    running = true;
+    machine = std::make_unique<TestMachine>(driver, 0x10000, 0);
     memorycontextswap(0);
     m6502_Reset();
 }
 
-void stop_machine() {
-    if (!running)
-        return;
-    running = false;
-    shutdownmemoryhandler();
-    free_memory_regions();
-    RAM = ROM = OP_RAM = OP_ROM = nullptr;
-    Machine->drv = nullptr;
-}
+void stop_machine() { machine.reset(); }
 
 unsigned char* memory() { return Machine->memory_region[0]; }
 
@@ -77,33 +53,6 @@ M6502_RegisterSet registers_at(uint16_t pc) {
 void poke(uint16_t address, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes)
         memory()[address++] = b;
-}
-
-ErrorLogCapture::ErrorLogCapture() : file_(std::tmpfile()), saved_(errorlog) {
-    if (file_ == nullptr)
-        throw std::runtime_error("no temporary file for errorlog");
-    errorlog = file_;
-}
-
-ErrorLogCapture::~ErrorLogCapture() {
-    errorlog = saved_;
-    std::fclose(file_);
-}
-
-std::string ErrorLogCapture::text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-        out.append(buf, n);
-    std::fclose(file_);
-    file_ = std::tmpfile();
-    if (file_ == nullptr)
-        throw std::runtime_error("no temporary file for errorlog");
-    errorlog = file_;
-    return out;
 }
 
 std::string read_file(const std::string& path) {

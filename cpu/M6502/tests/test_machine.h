@@ -13,6 +13,7 @@
 #include "core/driver.h"
 #include "core/memory.h"
 #include "cpu/M6502/m6502.h"
+#include "cpu/tests/errorlog_capture.h"
 
 namespace m6502test {
 
@@ -47,19 +48,7 @@ M6502_RegisterSet registers_at(uint16_t pc);
 // Puts bytes into memory at `address` (wrapping at 0xFFFF).
 void poke(uint16_t address, const std::vector<uint8_t>& bytes);
 
-// Sends errorlog into a temporary file for the life of the object and gives
-// back what was written.
-class ErrorLogCapture {
-  public:
-    ErrorLogCapture();
-    ~ErrorLogCapture();
-    ErrorLogCapture(const ErrorLogCapture&) = delete;
-    ErrorLogCapture& operator=(const ErrorLogCapture&) = delete;
-    std::string text(); // everything written so far; clears the file
-  private:
-    FILE* file_;
-    FILE* saved_;
-};
+using cputest::ErrorLogCapture;
 
 // Reads a whole file, gzip or plain; throws std::runtime_error when it fails.
 std::string read_file(const std::string& path);

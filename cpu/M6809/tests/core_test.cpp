@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cpu/M6809/tests/machine6809.h"
+#include "cpu/tests/errorlog_capture.h"
 
 using namespace m6809test;
 
@@ -15,21 +16,7 @@ namespace {
 class M6809Core : public ::testing::Test {
 protected:
     void SetUp() override { setup(); }
-    void TearDown() override {
-        if (errorlog != nullptr) fclose(errorlog);
-        errorlog = nullptr;
-        teardown();
-    }
-
-    // Reads back everything written to errorlog so far.
-    std::string log_text() {
-        fflush(errorlog);
-        rewind(errorlog);
-        std::string text;
-        char buf[256];
-        while (fgets(buf, sizeof buf, errorlog)) text += buf;
-        return text;
-    }
+    void TearDown() override { teardown(); }
 };
 
 struct SliceCase {
@@ -142,16 +129,13 @@ TEST_F(M6809Core, UndefinedOpcodesAreLoggedAfterWhatTheyConsume) {
     };
     for (const Case& c : cases) {
         setup();
-        errorlog = tmpfile();
-        ASSERT_NE(errorlog, nullptr);
+        cputest::ErrorLogCapture log;
         load(0x1234, c.bytes);
         poke(c.next, {0x12});
         // Costs nothing: the NOP behind it runs in the same 1-cycle slice.
         EXPECT_EQ(row().execute(1), 2);
         EXPECT_EQ(row().get_pc(), c.next + 1);
-        EXPECT_EQ(log_text(), c.line);
-        fclose(errorlog);
-        errorlog = nullptr;
+        EXPECT_EQ(log.text(), c.line);
     }
     // With the log closed nothing is written and nothing fails.
     load(0x1234, {0x01, 0x12});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cpu/M6809/tests/machine6809.h"
+#include "cpu/tests/errorlog_capture.h"
 #include "dasm/6809dasm.h"
 
 using namespace m6809test;
@@ -56,11 +57,7 @@ bool dasm_decodes(int* length) {
 class M6809CrossCheck : public ::testing::Test {
 protected:
     void SetUp() override { setup(); }
-    void TearDown() override {
-        if (errorlog != nullptr) fclose(errorlog);
-        errorlog = nullptr;
-        teardown();
-    }
+    void TearDown() override { teardown(); }
 };
 
 // The opcodes the core runs without reporting them, less the undocumented
@@ -74,13 +71,10 @@ TEST_F(M6809CrossCheck, SameOpcodeSet) {
         for (int op = 0; op < 256; op++) {
             if (prefix == 0 && (op == 0x10 || op == 0x11)) continue;
             SCOPED_TRACE(testing::Message() << std::hex << prefix << " " << op);
-            errorlog = tmpfile();
-            ASSERT_NE(errorlog, nullptr);
+            cputest::ErrorLogCapture log;
             place(prefix, op, 0);
             row().execute(1);
-            const bool reported = ftell(errorlog) > 0;
-            fclose(errorlog);
-            errorlog = nullptr;
+            const bool reported = !log.text().empty();
 
             bool undocumented = false;
             for (const auto& s : store_immediate) undocumented |= s[0] == prefix && s[1] == op;

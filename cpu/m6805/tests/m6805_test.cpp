@@ -14,6 +14,7 @@
 
 #include "core/tests/testkit.h"
 #include "cpu/m6808/tests/asm_source.h"
+#include "cpu/tests/one_cpu_fixture.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int irq_recording_pc() {
     return interrupt();
 }
 
-class M6805 : public ::testing::Test {
+class M6805 : public cputest::OneCpuTest {
 protected:
     void SetUp() override { boot(); }
     void TearDown() override {
@@ -91,13 +92,7 @@ protected:
 
     void boot(const MemoryMapEntry* rd = m6805_read, const MemoryMapEntry* wr = m6805_write,
               int region_size = 0x10000, int (*vblank)() = nullptr) {
-        machine.reset();
-        MachineDriver d = test_machine();
-        d.cpu[0] = {CPU_M6805, 1000000, 0, rd, wr, nullptr, nullptr, vblank, vblank ? 1 : 0,
-                    nullptr, 0};
-        machine = std::make_unique<TestMachine>(d, region_size);
-        mem = machine->region(0);
-        memorycontextswap(0);
+        boot_cpu(CPU_M6805, rd, wr, region_size, vblank);
         high_accesses.clear();
     }
 
@@ -116,20 +111,6 @@ protected:
         r.pending_interrupts = pending;
         m6805_SetRegs(&r);
     }
-    void vector(int address, int target) {
-        mem[address] = static_cast<uint8_t>(target >> 8);
-        mem[address + 1] = static_cast<uint8_t>(target);
-    }
-    int log_lines(const std::string& line) {
-        std::string log = machine->log();
-        int count = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            count++;
-        return count;
-    }
-
-    std::unique_ptr<TestMachine> machine;
-    unsigned char* mem = nullptr;
 };
 
 // ---- Flags and the bit branches ----------------------------------------------------
@@ -442,13 +423,8 @@ TEST_F(M6805, ExecuteRunsAtLeastOneInstructionAndLogsUndefinedOnes) {
 }
 
 TEST_F(M6805, CoreRejectsExactlyTheOpcodesTheStreamLeavesOut) {
-    const auto image = asm_source::read_binary(OPS_BIN);
-    const auto symbols = asm_source::read_symbols(OPS_SYM);
-    const auto lines = asm_source::read_labelled_lines(OPS_SOURCE);
-    const int origin = symbols.at(lines.front().label);
-    std::set<int> defined;
-    for (const auto& line : lines)
-        if (line.label != "ops_end") defined.insert(image[symbols.at(line.label) - origin]);
+    const std::set<int> defined =
+        asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE).opcodes();
     ASSERT_EQ(defined.size(), 207u);
     for (int op = 0; op < 256; op++) {
         std::memset(mem, 0x9D, 0x800); // NOP wherever the opcode leads
@@ -558,16 +534,16 @@ TEST_F(M6805, ProgramRunsThroughRowSixToItsEnd) {
 // ---- The opcode stream -------------------------------------------------------------------------
 
 TEST_F(M6805, EachInstructionOfTheStreamEndsOnTheNextLabel) {
-    const auto image = asm_source::read_binary(OPS_BIN);
-    const auto symbols = asm_source::read_symbols(OPS_SYM);
-    const auto lines = asm_source::read_labelled_lines(OPS_SOURCE);
-    const int origin = symbols.at(lines.front().label);
+    const auto stream = asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE);
+    const auto& image = stream.image;
+    const auto& lines = stream.lines;
+    const int origin = stream.origin;
     ASSERT_EQ(lines.size(), 208u); // 207 opcodes and the end label
     for (size_t i = 0; i + 1 < lines.size(); i++) {
         std::memset(mem, 0, 0x800);
         std::memcpy(mem + origin, image.data(), image.size());
-        const int at = symbols.at(lines[i].label);
-        const int next = symbols.at(lines[i + 1].label);
+        const int at = stream.address(i);
+        const int next = stream.address(i + 1);
         const int op = mem[at];
         poke(mem, next, {0x20, 0xFE});
         int x = 0x20;

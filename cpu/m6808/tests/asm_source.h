@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,35 @@ inline std::vector<Line> read_labelled_lines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// An opcode stream: one labelled instruction a line, each opcode once, and
+// the label "ops_end" after the last.
+struct OpStream {
+    std::vector<uint8_t> image;
+    std::map<std::string, int> symbols;
+    std::vector<Line> lines; // the end label included
+    int origin = 0;          // the address of the first line
+
+    int address(size_t i) const { return symbols.at(lines[i].label); }
+    bool is_end(size_t i) const { return lines[i].label == "ops_end"; }
+    // The opcodes the instruction lines start with.
+    std::set<int> opcodes() const {
+        std::set<int> ops;
+        for (size_t i = 0; i < lines.size(); i++)
+            if (!is_end(i)) ops.insert(image.at(static_cast<size_t>(address(i) - origin)));
+        return ops;
+    }
+};
+
+inline OpStream read_op_stream(const std::string& bin, const std::string& sym,
+                               const std::string& source) {
+    OpStream s;
+    s.image = read_binary(bin);
+    s.symbols = read_symbols(sym);
+    s.lines = read_labelled_lines(source);
+    s.origin = s.lines.empty() ? 0 : s.address(0);
+    return s;
 }
 
 } // namespace asm_source

@@ -13,6 +13,7 @@
 
 #include "core/tests/testkit.h"
 #include "cpu/m6808/tests/asm_source.h"
+#include "cpu/tests/one_cpu_fixture.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ const MemoryMapEntry short_write[] = {
 constexpr uint8_t C = 0x01, V = 0x02, Z = 0x04, N = 0x08, I = 0x10, H = 0x20;
 constexpr uint8_t FIXED = 0xC0;
 
-class M6808 : public ::testing::Test {
+class M6808 : public cputest::OneCpuTest {
 protected:
     void SetUp() override { boot(); }
     void TearDown() override {
@@ -66,13 +67,7 @@ protected:
 
     void boot(const MemoryMapEntry* rd = m6800_read, const MemoryMapEntry* wr = m6800_write,
               int region_size = 0x10000, int (*vblank)() = nullptr) {
-        machine.reset();
-        MachineDriver d = test_machine();
-        d.cpu[0] = {CPU_M6808, 1000000, 0, rd, wr, nullptr, nullptr, vblank, vblank ? 1 : 0,
-                    nullptr, 0};
-        machine = std::make_unique<TestMachine>(d, region_size);
-        mem = machine->region(0);
-        memorycontextswap(0);
+        boot_cpu(CPU_M6808, rd, wr, region_size, vblank);
     }
 
     static M6808_RegisterSet regs() {
@@ -91,20 +86,6 @@ protected:
         r.pending_interrupts = pending;
         m6808_SetRegs(&r);
     }
-    void vector(int address, int target) {
-        mem[address] = static_cast<uint8_t>(target >> 8);
-        mem[address + 1] = static_cast<uint8_t>(target);
-    }
-    int log_lines(const std::string& line) {
-        std::string log = machine->log();
-        int count = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            count++;
-        return count;
-    }
-
-    std::unique_ptr<TestMachine> machine;
-    unsigned char* mem = nullptr;
 };
 
 // ---- Flags --------------------------------------------------------------------
@@ -329,13 +310,8 @@ TEST_F(M6808, UndefinedOpcodesAreLoggedAndSkipped) {
 
 // Every opcode outside the stream is undefined to the core, and only those.
 TEST_F(M6808, CoreRejectsExactlyTheOpcodesTheStreamLeavesOut) {
-    const auto image = asm_source::read_binary(OPS_BIN);
-    const auto symbols = asm_source::read_symbols(OPS_SYM);
-    const auto lines = asm_source::read_labelled_lines(OPS_SOURCE);
-    const int origin = symbols.at(lines.front().label);
-    std::set<int> defined;
-    for (const auto& line : lines)
-        if (line.label != "ops_end") defined.insert(image[symbols.at(line.label) - origin]);
+    const std::set<int> defined =
+        asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE).opcodes();
     ASSERT_EQ(defined.size(), 233u);
     for (int op = 0; op < 256; op++) {
         // INX everywhere else: wherever the opcode sends the CPU, the next
@@ -591,17 +567,17 @@ TEST_F(M6808, ProgramRunsThroughRowFiveToItsEnd) {
 // ---- The opcode stream ----------------------------------------------------------------
 
 TEST_F(M6808, EachInstructionOfTheStreamEndsOnTheNextLabel) {
-    const auto image = asm_source::read_binary(OPS_BIN);
-    const auto symbols = asm_source::read_symbols(OPS_SYM);
-    const auto lines = asm_source::read_labelled_lines(OPS_SOURCE);
-    const int origin = symbols.at(lines.front().label);
+    const auto stream = asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE);
+    const auto& image = stream.image;
+    const auto& lines = stream.lines;
+    const int origin = stream.origin;
     ASSERT_EQ(lines.size(), 234u); // 233 opcodes and the end label
     constexpr int top = 0x7F00;
     for (size_t i = 0; i + 1 < lines.size(); i++) {
         std::memset(mem, 0, 0x10000);
         std::memcpy(mem + origin, image.data(), image.size());
-        const int at = symbols.at(lines[i].label);
-        const int next = symbols.at(lines[i + 1].label);
+        const int at = stream.address(i);
+        const int next = stream.address(i + 1);
         const int op = mem[at];
         // A BRA * at the next label stops zero-cost instructions there too.
         poke(mem, next, {0x20, 0xFE});

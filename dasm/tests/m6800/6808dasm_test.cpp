@@ -4,12 +4,11 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cpu/m6808/tests/asm_source.h"
+#include "dasm/tests/byte_dasm_checks.h"
 
 namespace {
 
@@ -61,29 +60,8 @@ TEST(Dasm6808, Forms) {
     }
 }
 
-// Each opcode, given exactly the bytes it claims and nothing beyond (the
-// sanitizer build sees any read past them), writes a bounded line.
 TEST(Dasm6808, ReadsOnlyItsOwnBytesAndBoundsTheLine) {
-    for (int op = 0; op < 256; op++) {
-        auto three = std::make_unique<uint8_t[]>(3);
-        three[0] = static_cast<uint8_t>(op);
-        three[1] = 0xFF;
-        three[2] = 0xFF;
-        char buffer[64];
-        std::memset(buffer, 0x55, sizeof buffer);
-        const int length = Dasm6808(three.get(), buffer, 0xFFFF);
-        ASSERT_GE(length, 1) << op;
-        ASSERT_LE(length, 3) << op;
-        const size_t chars = std::strlen(buffer);
-        EXPECT_LE(chars, 17u) << op;
-        for (size_t i = chars + 1; i < sizeof buffer; i++) ASSERT_EQ(buffer[i], 0x55) << op;
-
-        auto exact = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
-        std::memcpy(exact.get(), three.get(), static_cast<size_t>(length));
-        char again[64];
-        EXPECT_EQ(Dasm6808(exact.get(), again, 0xFFFF), length) << op;
-        EXPECT_STREQ(again, buffer) << op;
-    }
+    dasmtest::expect_reads_only_own_bytes(Dasm6808);
 }
 
 // Names this disassembler prints that the assembler spells otherwise.
@@ -97,53 +75,18 @@ std::string assembler_name(const std::string& mnemonic) {
     return it == aliases.end() ? mnemonic : it->second;
 }
 
-struct Stream {
-    std::vector<uint8_t> image;
-    int origin = 0;
-    std::vector<std::pair<int, std::string>> lines; // address, source mnemonic
-    int end = 0;
-};
-
-Stream load_stream() {
-    Stream s;
-    s.image = asm_source::read_binary(OPS_BIN);
-    auto symbols = asm_source::read_symbols(OPS_SYM);
-    for (const auto& line : asm_source::read_labelled_lines(OPS_SOURCE)) {
-        if (line.label == "ops_end") s.end = symbols.at(line.label);
-        else s.lines.emplace_back(symbols.at(line.label), line.mnemonic);
-    }
-    s.origin = s.lines.empty() ? 0 : s.lines.front().first;
-    return s;
+asm_source::OpStream load_stream() {
+    return asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE);
 }
 
 TEST(Dasm6808, WalksTheOpcodeStream) {
-    const Stream s = load_stream();
-    ASSERT_EQ(s.lines.size(), 233u);
-    int pc = s.origin;
-    for (const auto& [address, mnemonic] : s.lines) {
-        ASSERT_EQ(pc, address) << "out of step before the " << mnemonic << " line";
-        char buffer[32];
-        pc += Dasm6808(&s.image[static_cast<size_t>(pc - s.origin)], buffer, pc);
-        std::string printed(buffer, std::strcspn(buffer, " "));
-        EXPECT_EQ(assembler_name(printed), mnemonic) << "at " << std::hex << address;
-    }
-    EXPECT_EQ(pc, s.end);
+    dasmtest::expect_walks_stream(
+        load_stream(), 233u, Dasm6808,
+        [](const asm_source::Line& line) { return line.mnemonic; }, assembler_name);
 }
 
-// The opcodes listed as illegal are exactly those the stream leaves out,
-// which are the CPU's undefined ones.
 TEST(Dasm6808, IllegalIsExactlyTheUndefinedSet) {
-    const Stream s = load_stream();
-    std::set<int> defined;
-    for (const auto& line : s.lines)
-        defined.insert(s.image[static_cast<size_t>(line.first - s.origin)]);
-    ASSERT_EQ(defined.size(), s.lines.size()); // each opcode once
-    for (int op = 0; op < 256; op++) {
-        uint8_t code[3] = {static_cast<uint8_t>(op), 0, 0};
-        char buffer[32];
-        Dasm6808(code, buffer, 0);
-        EXPECT_EQ(std::string(buffer) == "illegal", defined.count(op) == 0) << std::hex << op;
-    }
+    dasmtest::expect_illegal_is_undefined(load_stream(), Dasm6808);
 }
 
 } // namespace

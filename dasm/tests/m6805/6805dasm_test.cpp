@@ -4,12 +4,11 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cpu/m6808/tests/asm_source.h"
+#include "dasm/tests/byte_dasm_checks.h"
 
 namespace {
 
@@ -57,26 +56,7 @@ TEST(Dasm6805, Forms) {
 }
 
 TEST(Dasm6805, ReadsOnlyItsOwnBytesAndBoundsTheLine) {
-    for (int op = 0; op < 256; op++) {
-        auto three = std::make_unique<uint8_t[]>(3);
-        three[0] = static_cast<uint8_t>(op);
-        three[1] = 0xFF;
-        three[2] = 0xFF;
-        char buffer[64];
-        std::memset(buffer, 0x55, sizeof buffer);
-        const int length = Dasm6805(three.get(), buffer, 0xFFFF);
-        ASSERT_GE(length, 1) << op;
-        ASSERT_LE(length, 3) << op;
-        const size_t chars = std::strlen(buffer);
-        EXPECT_LE(chars, 17u) << op;
-        for (size_t i = chars + 1; i < sizeof buffer; i++) ASSERT_EQ(buffer[i], 0x55) << op;
-
-        auto exact = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
-        std::memcpy(exact.get(), three.get(), static_cast<size_t>(length));
-        char again[64];
-        EXPECT_EQ(Dasm6805(exact.get(), again, 0xFFFF), length) << op;
-        EXPECT_STREQ(again, buffer) << op;
-    }
+    dasmtest::expect_reads_only_own_bytes(Dasm6805);
 }
 
 const std::map<std::string, std::string> aliases = {
@@ -101,51 +81,16 @@ std::string source_name(const asm_source::Line& line) {
     return line.mnemonic;
 }
 
-struct Stream {
-    std::vector<uint8_t> image;
-    int origin = 0;
-    std::vector<std::pair<int, std::string>> lines;
-    int end = 0;
-};
-
-Stream load_stream() {
-    Stream s;
-    s.image = asm_source::read_binary(OPS_BIN);
-    auto symbols = asm_source::read_symbols(OPS_SYM);
-    for (const auto& line : asm_source::read_labelled_lines(OPS_SOURCE)) {
-        if (line.label == "ops_end") s.end = symbols.at(line.label);
-        else s.lines.emplace_back(symbols.at(line.label), source_name(line));
-    }
-    s.origin = s.lines.empty() ? 0 : s.lines.front().first;
-    return s;
+asm_source::OpStream load_stream() {
+    return asm_source::read_op_stream(OPS_BIN, OPS_SYM, OPS_SOURCE);
 }
 
 TEST(Dasm6805, WalksTheOpcodeStream) {
-    const Stream s = load_stream();
-    ASSERT_EQ(s.lines.size(), 207u);
-    int pc = s.origin;
-    for (const auto& [address, name] : s.lines) {
-        ASSERT_EQ(pc, address) << "out of step before the " << name << " line";
-        char buffer[32];
-        pc += Dasm6805(&s.image[static_cast<size_t>(pc - s.origin)], buffer, pc);
-        std::string printed(buffer, std::strcspn(buffer, " "));
-        EXPECT_EQ(assembler_name(printed), name) << "at " << std::hex << address;
-    }
-    EXPECT_EQ(pc, s.end);
+    dasmtest::expect_walks_stream(load_stream(), 207u, Dasm6805, source_name, assembler_name);
 }
 
 TEST(Dasm6805, IllegalIsExactlyTheUndefinedSet) {
-    const Stream s = load_stream();
-    std::set<int> defined;
-    for (const auto& line : s.lines)
-        defined.insert(s.image[static_cast<size_t>(line.first - s.origin)]);
-    ASSERT_EQ(defined.size(), s.lines.size());
-    for (int op = 0; op < 256; op++) {
-        uint8_t code[3] = {static_cast<uint8_t>(op), 0, 0};
-        char buffer[32];
-        Dasm6805(code, buffer, 0);
-        EXPECT_EQ(std::string(buffer) == "illegal", defined.count(op) == 0) << std::hex << op;
-    }
+    dasmtest::expect_illegal_is_undefined(load_stream(), Dasm6805);
 }
 
 } // namespace

@@ -283,6 +283,19 @@ TEST(Scheduler, StopIsWokenByEveryFrame) {
 
 // ---- code where no image covers it ---------------------------------------------
 
+// The CPU in supervisor mode with every interrupt masked, at `pc` with D0 as
+// given and everything else 0, its opcode base set there.
+void start_supervisor_at(uint32_t pc, uint32_t d0 = 0) {
+    MC68000_Context c{};
+    c.regs.S = 1;
+    c.regs.IMASK = 7;
+    c.regs.SR = 0x2700;
+    c.regs.PC = pc;
+    c.regs.D[0] = d0;
+    MC68000_SetRegs(&c);
+    tm_set_opbase(pc);
+}
+
 const MemoryMapEntry rom64k[] = {
     {0x000000, 0x00FFFF, MAP_ROM, nullptr, nullptr},
     {MAP_END, 0, MAP_NOP, nullptr, nullptr},
@@ -293,13 +306,7 @@ TEST(BadPrograms, RunningOffTheImageReadsZeroWords) {
     tm_start(rom64k, rom64k, 0x10000);
     for (uint32_t a = 0xFF00; a < 0x10000; a += 2) tm_poke16(a, NOP);
     MC68000_Context c{};
-    c.regs.S = 1;
-    c.regs.IMASK = 7;
-    c.regs.SR = 0x2700;
-    c.regs.PC = 0xFF00;
-    c.regs.D[0] = 0x12345600;
-    MC68000_SetRegs(&c);
-    tm_set_opbase(0xFF00);
+    start_supervisor_at(0xFF00, 0x12345600);
     MC68000_Execute(12 * 200); // 128 NOPs, then 72 ORI.B #0,D0 of 4 bytes
     MC68000_GetRegs(&c);
     EXPECT_EQ(c.regs.PC, 0x10000u + 72 * 4);
@@ -328,13 +335,7 @@ TEST(BadPrograms, JumpIntoAHandlerRangeFetchesThroughTheHandler) {
     tm_start(io_read, io_write, 0x10000);
     tm_poke16(0x1000, 0x4EF9); // JMP (0x100000).L
     tm_poke32(0x1002, 0x100000);
-    MC68000_Context c{};
-    c.regs.S = 1;
-    c.regs.SR = 0x2700;
-    c.regs.IMASK = 7;
-    c.regs.PC = 0x1000;
-    MC68000_SetRegs(&c);
-    tm_set_opbase(0x1000);
+    start_supervisor_at(0x1000);
     handler_reads.clear();
     MC68000_Execute(12 * 4);
     EXPECT_EQ(MC68000_GetPC(), 0x100006);
@@ -367,13 +368,7 @@ TEST(BadPrograms, ClearWritesAHandlerWordWithoutReadingIt) {
     tm_start(count_read, count_write, 0x10000);
     tm_poke16(0x1000, 0x4279); // CLR.W (0x100010).L
     tm_poke32(0x1002, 0x100010);
-    MC68000_Context c{};
-    c.regs.S = 1;
-    c.regs.SR = 0x2700;
-    c.regs.IMASK = 7;
-    c.regs.PC = 0x1000;
-    MC68000_SetRegs(&c);
-    tm_set_opbase(0x1000);
+    start_supervisor_at(0x1000);
     io_reads = 0;
     io_writes.clear();
     MC68000_Execute(1);
@@ -397,13 +392,7 @@ struct Banks {
         cpu_bankbase[2] = two.data();
     }
     void run(uint32_t pc, int instructions) {
-        MC68000_Context c{};
-        c.regs.S = 1;
-        c.regs.SR = 0x2700;
-        c.regs.IMASK = 7;
-        c.regs.PC = pc;
-        MC68000_SetRegs(&c);
-        tm_set_opbase(pc);
+        start_supervisor_at(pc);
         MC68000_Execute(12 * instructions);
     }
 };
@@ -428,13 +417,7 @@ TEST(BadPrograms, DbccFromTheTopOfABankReadsTheNextBank) {
     const uint8_t move[] = {0x32, 0x3C, 0x9A, 0xBC}; // MOVE.W #0x9ABC,D1
     std::copy(std::begin(move), std::end(move), b.two.begin());
     MC68000_Context c{};
-    c.regs.S = 1;
-    c.regs.SR = 0x2700;
-    c.regs.IMASK = 7;
-    c.regs.PC = 0x23FA;
-    c.regs.D[0] = 1;
-    MC68000_SetRegs(&c);
-    tm_set_opbase(0x23FA);
+    start_supervisor_at(0x23FA, 1);
     MC68000_Execute(12 * 2);
     MC68000_GetRegs(&c);
     EXPECT_EQ(c.regs.D[0], 0u);
