@@ -18,15 +18,6 @@ void tms5220_sh_update() {}
 int VLM5030_sh_start(const VLM5030Interface*) { return 1; }
 void VLM5030_sh_stop() {}
 void VLM5030_sh_update() {}
-int ADPCM_sh_start(const ADPCMInterface*) { return 1; }
-void ADPCM_sh_stop() {}
-void ADPCM_sh_update() {}
-int OKIM6295_sh_start(const OKIM6295Interface*) { return 1; }
-void OKIM6295_sh_stop() {}
-void OKIM6295_sh_update() {}
-int MSM5205_sh_start(const MSM5205Interface*) { return 1; }
-void MSM5205_sh_stop() {}
-void MSM5205_sh_update() {}
 
 int OPNInit(int, int, int, int, int, void**) { return 1; }
 void OPNSetIrqHandler(int, void (*)()) {}

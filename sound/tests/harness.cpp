@@ -27,6 +27,7 @@ std::vector<Pending> pending;
 bool refusing = false;
 TimerEntry timer_entry;
 int pc_value = 0;
+std::vector<harness::Pulse> recorded_pulses;
 
 template <typename T>
 void capture(int channel, const T* data, int len, int freq, int volume, int bits) {
@@ -53,6 +54,7 @@ void reset(int sample_rate, int bits, int fps) {
     updates = 0;
     pending.clear();
     refusing = false;
+    recorded_pulses.clear();
     reset_play_channels(); // chips started on their own count from channel 0
     if (errorlog)
         std::fclose(errorlog);
@@ -99,6 +101,7 @@ void fire_timers() {
 
 void refuse_timers(bool refuse) { refusing = refuse; }
 void set_pc(int pc) { pc_value = pc; }
+const std::vector<Pulse>& pulses() { return recorded_pulses; }
 
 } // namespace harness
 
@@ -137,6 +140,11 @@ TimerEntry* timer_set(double, int param, void (*callback)(int)) {
     if (refusing)
         return nullptr;
     pending.push_back({param, callback});
+    return &timer_entry;
+}
+
+TimerEntry* timer_pulse(double period, int param, void (*callback)(int)) {
+    recorded_pulses.push_back({period, param, callback});
     return &timer_entry;
 }
 

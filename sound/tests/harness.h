@@ -40,6 +40,14 @@ void fire_timers();
 void refuse_timers(bool refuse);
 void set_pc(int pc);
 
+// Every timer_pulse since the last reset.
+struct Pulse {
+    double period;
+    int param;
+    void (*callback)(int);
+};
+const std::vector<Pulse>& pulses();
+
 } // namespace harness
 
 // Rising crossings of the midpoint between the lowest and highest sample,
