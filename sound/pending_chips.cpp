@@ -12,9 +12,6 @@ void YM3812_sh_update() {}
 int namco_sh_start(const NamcoInterface*) { return 1; }
 void namco_sh_stop() {}
 void namco_sh_update() {}
-int tms5220_sh_start(const TMS5220Interface*) { return 1; }
-void tms5220_sh_stop() {}
-void tms5220_sh_update() {}
 int VLM5030_sh_start(const VLM5030Interface*) { return 1; }
 void VLM5030_sh_stop() {}
 void VLM5030_sh_update() {}
