@@ -158,20 +158,32 @@ TEST(SoundCore, FirstSlotOfTypeZeroOnlyUpdatesTheHost) {
 }
 
 TEST(SoundCore, FailedStartReleasesWhatStartedBefore) {
-    // Slot 1's AY allocates a buffer; under LeakSanitizer a missing release fails.
-    harness::reset(22000);
-    MachineDriver& d = harness::driver();
-    d.sh_start = m_start;
-    d.sh_stop = m_stop;
-    install({{SOUND_CUSTOM, &custom_a}, {SOUND_AY8910, &cgenie_ay}, {SOUND_CUSTOM, &custom_fail},
-             {SOUND_CUSTOM, &custom_b}});
-    calls.clear();
-    EXPECT_EQ(sound_start(), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"sh_start", "a.start", "fail.start", "a.stop", "sh_stop"}));
-    // The AY was stopped too: its handlers no longer reach a buffer.
-    PSG_control_port_0_w(0, 0);
-    PSG_write_port_0_w(0, 1);
-    EXPECT_NE(harness::log().find("error: write to 8910 #0, allocated only 1\n"), std::string::npos);
+    // The AY allocates a buffer; under LeakSanitizer a missing release fails.
+    struct Case {
+        std::vector<MachineSound> slots;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {{{SOUND_AY8910, &cgenie_ay}, {SOUND_CUSTOM, &custom_fail}, {SOUND_CUSTOM, &custom_b}},
+         {"sh_start", "fail.start", "sh_stop"}},
+        {{{SOUND_CUSTOM, &custom_a}, {SOUND_AY8910, &cgenie_ay}, {SOUND_CUSTOM, &custom_fail},
+          {SOUND_CUSTOM, &custom_b}},
+         {"sh_start", "a.start", "fail.start", "a.stop", "sh_stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slots.size());
+        harness::reset(22000);
+        MachineDriver& d = harness::driver();
+        d.sh_start = m_start;
+        d.sh_stop = m_stop;
+        install(c.slots);
+        calls.clear();
+        EXPECT_EQ(sound_start(), 1);
+        EXPECT_EQ(calls, c.calls);
+        // The AY was stopped too: its handlers no longer reach a buffer.
+        PSG_control_port_0_w(0, 0);
+        PSG_write_port_0_w(0, 1);
+        EXPECT_NE(harness::log().find("error: write to 8910 #0, allocated only 1\n"), std::string::npos);
+    }
 }
 
 TEST(SoundCore, FailingMachineHookStartsNoChip) {
