@@ -1,8 +1,5 @@
 #include "sound/pending_chips.h"
 
-int samples_sh_start(const SamplesInterface*) { return 1; }
-void samples_sh_stop() {}
-void samples_sh_update() {}
 int YM2151_sh_start(const YM2151Interface*, int) { return 1; }
 void YM2151_sh_stop() {}
 void YM2151_sh_update() {}
