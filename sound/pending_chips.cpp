@@ -6,9 +6,6 @@ void YM2151_sh_update() {}
 int YM3812_sh_start(const void*) { return 1; }
 void YM3812_sh_stop() {}
 void YM3812_sh_update() {}
-int VLM5030_sh_start(const VLM5030Interface*) { return 1; }
-void VLM5030_sh_stop() {}
-void VLM5030_sh_update() {}
 
 int OPNInit(int, int, int, int, int, void**) { return 1; }
 void OPNSetIrqHandler(int, void (*)()) {}

@@ -197,7 +197,7 @@ TEST(SoundCore, FailingMachineHookStartsNoChip) {
 
 TEST(SoundCore, TypesWithoutAnEmulationFailTheirStart) {
     for (int type : {SOUND_YM2151, SOUND_YM2151_ALT, SOUND_YM3812,
-                     SOUND_VLM5030, SOUND_YM2203}) {
+                     SOUND_YM2203}) {
         SCOPED_TRACE(soundnames[type]);
         harness::reset(22000);
         install({{type, &cgenie_ay}});
