@@ -232,6 +232,7 @@ TEST(Adpcm, MsmRingFollowsTheWriterAndHoldsItsLastOutput) {
     EXPECT_EQ(head(s, 9), want);
     for (size_t i = 9; i < s.size(); ++i)
         ASSERT_EQ(s[i], 34) << i;
+    EXPECT_EQ(ADPCM_playing(1), 1);
 
     MSM5205_reset_w(1, 1);
     sound_update();
