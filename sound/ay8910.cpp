@@ -8,7 +8,7 @@
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "host/osdepend.h"
-#include "sound/pending_chips.h"
+#include "sound/fm.h"
 #include "sound/sndintrf.h"
 
 namespace {

@@ -7,7 +7,14 @@
 #include "sound/ay8910.h"
 #include "sound/dac.h"
 #include "sound/nes_psg.h"
-#include "sound/pending_chips.h"
+#include "sound/2151intf.h"
+#include "sound/adpcm.h"
+#include "sound/namco.h"
+#include "sound/pokey_intf.h"
+#include "sound/samples.h"
+#include "sound/tms5220_intf.h"
+#include "sound/vlm5030.h"
+#include "sound/ym3812.h"
 #include "sound/sn76496.h"
 
 const char* const soundnames[SOUND_TYPE_COUNT] = {

@@ -1,7 +1,9 @@
 #include "sound/tests/harness.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/cpuintrf.h"
 #include "core/timer.h"
@@ -30,6 +32,11 @@ TimerEntry timer_pool[256];
 bool refusing = false;
 TimerEntry timer_entry;
 int pc_value = 0;
+std::vector<harness::Pulse> recorded_pulses;
+std::vector<harness::SampleCall> recorded_samples;
+std::vector<std::string> loadable_samples;
+bool no_samples = false;
+std::string asked_game;
 
 template <typename T>
 void capture(int channel, const T* data, int len, int freq, int volume, int bits) {
@@ -58,6 +65,12 @@ void reset(int sample_rate, int bits, int fps) {
     timers_set.clear();
     timers_removed.clear();
     refusing = false;
+    recorded_pulses.clear();
+    std::srand(1); // noise sources repeat from run to run
+    recorded_samples.clear();
+    loadable_samples.clear();
+    no_samples = false;
+    asked_game.clear();
     reset_play_channels(); // chips started on their own count from channel 0
     if (errorlog)
         std::fclose(errorlog);
@@ -106,6 +119,13 @@ void refuse_timers(bool refuse) { refusing = refuse; }
 const std::vector<Timer>& timers() { return timers_set; }
 const std::vector<TimerEntry*>& removed_timers() { return timers_removed; }
 void set_pc(int pc) { pc_value = pc; }
+const std::vector<Pulse>& pulses() { return recorded_pulses; }
+const std::vector<SampleCall>& sample_calls() { return recorded_samples; }
+void load_samples(const std::vector<std::string>& names, bool none) {
+    loadable_samples = names;
+    no_samples = none;
+}
+const std::string& samples_game() { return asked_game; }
 
 } // namespace harness
 
@@ -154,6 +174,10 @@ TimerEntry* timer_set(double duration, int param, void (*callback)(int)) {
 }
 
 void timer_remove(TimerEntry* timer) { timers_removed.push_back(timer); }
+TimerEntry* timer_pulse(double period, int param, void (*callback)(int)) {
+    recorded_pulses.push_back({period, param, callback});
+    return &timer_entry;
+}
 
 void osd_play_streamed_sample(int channel, const signed char* data, int len, int freq, int volume) {
     capture(channel, data, len, freq, volume, 8);
@@ -162,6 +186,40 @@ void osd_play_streamed_sample_16(int channel, const signed short* data, int len,
     capture(channel, data, len, freq, volume, 16);
 }
 void osd_update_audio() { ++updates; }
+
+void osd_play_sample(int channel, const signed char* data, int len, int freq, int volume, int loop) {
+    recorded_samples.push_back({harness::SampleCall::PLAY, channel, data, len, freq, volume, loop});
+}
+void osd_adjust_sample(int channel, int freq, int volume) {
+    recorded_samples.push_back({harness::SampleCall::ADJUST, channel, nullptr, 0, freq, volume, 0});
+}
+void osd_stop_sample(int channel) {
+    recorded_samples.push_back({harness::SampleCall::STOP, channel, nullptr, 0, 0, 0, 0});
+}
+int osd_get_sample_status(int) { return -1; }
+
+SampleSet* readsamples(const char** names, const char* game) {
+    asked_game = game ? game : "";
+    if (no_samples || !names)
+        return nullptr;
+    int total = 0;
+    while (names[total])
+        ++total;
+    auto* set = static_cast<SampleSet*>(
+        std::calloc(1, offsetof(SampleSet, sample) + sizeof(SampleEntry*) * static_cast<size_t>(total ? total : 1)));
+    set->total = total;
+    for (int i = 0; i < total; ++i) {
+        if (std::find(loadable_samples.begin(), loadable_samples.end(), names[i]) == loadable_samples.end())
+            continue;
+        auto* e = static_cast<SampleEntry*>(std::calloc(1, sizeof(SampleEntry)));
+        e->length = -(i + 1);
+        e->frequency = 11025;
+        e->resolution = 8;
+        e->volume = 200;
+        set->sample[i] = e;
+    }
+    return set;
+}
 void osd_ym2203_write(int, int, int) {}
 void osd_ym2203_update() {}
 int osd_ym3812_status() { return 0; }

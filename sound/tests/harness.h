@@ -52,6 +52,32 @@ const std::vector<Timer>& timers();
 const std::vector<TimerEntry*>& removed_timers();
 void set_pc(int pc);
 
+// Every timer_pulse since the last reset.
+struct Pulse {
+    double period;
+    int param;
+    void (*callback)(int);
+};
+const std::vector<Pulse>& pulses();
+
+// Every osd_play_sample, osd_adjust_sample and osd_stop_sample since the
+// last reset; osd_get_sample_status answers -1 as the host does.
+struct SampleCall {
+    enum Kind { PLAY, ADJUST, STOP } kind;
+    int channel;
+    const signed char* data;
+    int length;
+    int freq;
+    int volume;
+    int loop;
+};
+const std::vector<SampleCall>& sample_calls();
+// readsamples gives a set with an entry for each of its names found here
+// (entry i held by the host as reference i + 1, at 11025 Hz, volume 200),
+// or NULL with `none`; it records the game name it was asked for.
+void load_samples(const std::vector<std::string>& names, bool none = false);
+const std::string& samples_game();
+
 } // namespace harness
 
 // Rising crossings of the midpoint between the lowest and highest sample,

@@ -195,16 +195,6 @@ TEST(SoundCore, FailingMachineHookStartsNoChip) {
     EXPECT_EQ(calls, (std::vector<std::string>{"fail.start"}));
 }
 
-TEST(SoundCore, TypesWithoutAnEmulationFailTheirStart) {
-    for (int type : {SOUND_SAMPLES, SOUND_POKEY, SOUND_NAMCO,
-                     SOUND_TMS5220, SOUND_VLM5030, SOUND_ADPCM, SOUND_OKIM6295, SOUND_MSM5205}) {
-        SCOPED_TRACE(soundnames[type]);
-        harness::reset(22000);
-        install({{type, &cgenie_ay}});
-        EXPECT_EQ(sound_start(), 1);
-    }
-}
-
 TEST(SoundCore, ChannelCounterRestartsOnlyWithTheNextStart) {
     harness::reset(22000);
     install({{SOUND_DAC, &nes_dac}});
