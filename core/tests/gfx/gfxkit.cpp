@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/common.h"
+
 namespace {
 MachineState machine_state{};
 
@@ -66,6 +68,82 @@ bool spare_clear(const OsdBitmap* b) {
         if (!inside[i] && s.base[i])
             return false;
     return true;
+}
+
+unsigned get(OsdBitmap* b, int x, int y) {
+    return b->depth == 16 ? px<uint16_t>(b, x, y) : px<uint8_t>(b, x, y);
+}
+void put(OsdBitmap* b, int x, int y, unsigned v) {
+    if (b->depth == 16)
+        px<uint16_t>(b, x, y) = static_cast<uint16_t>(v);
+    else
+        px<uint8_t>(b, x, y) = static_cast<uint8_t>(v);
+}
+
+// The drawer written from the steps, one destination pixel at a time.
+void reference_drawgfx(OsdBitmap* b, const GfxSet* g, unsigned code, unsigned color, int flipx, int flipy, int sx,
+                       int sy, const ClipRect* clip, int mode, int value) {
+    code %= static_cast<unsigned>(g->total_elements);
+    color %= static_cast<unsigned>(g->total_colors);
+    const bool ct = g->colortable != nullptr;
+    if (mode < 0 || mode > 4 || (mode == 4 && !ct))
+        return;
+    long long T = value;
+    if (mode == 2 || mode == 3)
+        T = Machine->pens[value];
+    const unsigned short* C = ct ? g->colortable + g->color_granularity * color : nullptr;
+    if (g->pen_usage && (mode == 1 || mode == 4 || (mode == 2 && ct))) {
+        uint32_t M = 0;
+        if (mode == 1 && T >= 0 && T < 32)
+            M = 1u << T;
+        if (mode == 4)
+            M = static_cast<uint32_t>(T);
+        if (mode == 2)
+            for (int i = 0; i < g->color_granularity; ++i)
+                if (C[i] == T)
+                    M |= 1u << i;
+        const uint32_t U = g->pen_usage[code];
+        if (!(U & ~M))
+            return;
+    }
+    const int o = Machine->orientation;
+    ClipRect c = clip ? *clip : ClipRect{};
+    if (o & ORIENT_SWAP_XY) {
+        std::swap(sx, sy);
+        std::swap(flipx, flipy);
+        c = {c.min_y, c.max_y, c.min_x, c.max_x};
+    }
+    if (o & ORIENT_FLIP_X) {
+        sx = b->width - g->width - sx;
+        c = {b->width - 1 - c.max_x, b->width - 1 - c.min_x, c.min_y, c.max_y};
+    }
+    if (o & ORIENT_FLIP_Y) {
+        sy = b->height - g->height - sy;
+        c = {c.min_x, c.max_x, b->height - 1 - c.max_y, b->height - 1 - c.min_y};
+    }
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) {
+            if (x < sx || x >= sx + g->width || y < sy || y >= sy + g->height)
+                continue;
+            if (clip && (x < c.min_x || x > c.max_x || y < c.min_y || y > c.max_y))
+                continue;
+            const int row = static_cast<int>(code) * g->height + (flipy ? g->height - 1 - (y - sy) : y - sy);
+            const int col = flipx ? g->width - 1 - (x - sx) : x - sx;
+            const unsigned p = g->gfxdata->depth == 16 ? reinterpret_cast<uint16_t*>(g->gfxdata->line[row])[col]
+                                                       : g->gfxdata->line[row][col];
+            const unsigned v = ct ? C[p] : p;
+            const unsigned d = get(b, x, y);
+            bool draw = false;
+            switch (mode) {
+            case 0: draw = true; break;
+            case 1: draw = p != T; break;
+            case 2: draw = v != T; break;
+            case 3: draw = d == T; break;
+            case 4: draw = p >= 32 || !((T >> p) & 1); break;
+            }
+            if (draw)
+                put(b, x, y, v);
+        }
 }
 
 LogCapture::LogCapture() : file(std::tmpfile()) { errorlog = file; }

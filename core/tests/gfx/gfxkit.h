@@ -11,6 +11,9 @@
 #include "core/driver.h"
 #include "host/osdepend.h"
 
+struct GfxSet;
+struct ClipRect;
+
 namespace gfxkit {
 
 struct Mark {
@@ -46,6 +49,13 @@ bool spare_clear(const OsdBitmap* b);
 
 template <typename T>
 T& px(OsdBitmap* b, int x, int y) { return reinterpret_cast<T*>(b->line[y])[x]; }
+
+unsigned get(OsdBitmap* b, int x, int y);
+void put(OsdBitmap* b, int x, int y, unsigned v);
+// The element drawer written from the drawing steps, one destination pixel
+// at a time, for comparison with the fast cores.
+void reference_drawgfx(OsdBitmap* b, const GfxSet* g, unsigned code, unsigned color, int flipx, int flipy, int sx,
+                       int sy, const ClipRect* clip, int mode, int value);
 
 // Captures errorlog into a string.
 struct LogCapture {
