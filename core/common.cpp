@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -139,6 +140,30 @@ bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long lon
     return true;
 }
 
+// One destination pixel of a mode. The skip modes blend the new value with
+// the old through a mask instead of branching, so that scattered
+// transparent pens cost no mispredicted jumps.
+template <typename D>
+inline void blend(D* d, unsigned v, bool keep) {
+    const unsigned m = 0u - static_cast<unsigned>(keep);
+    *d = static_cast<D>((v & ~m) | (*d & m));
+}
+
+template <typename D, int Mode, bool CT>
+inline void draw_pixel(D* d, unsigned p, const unsigned short* C, int T) {
+    const unsigned v = CT ? C[p] : p;
+    if constexpr (Mode == DRAWMODE_OPAQUE)
+        *d = static_cast<D>(v);
+    else if constexpr (Mode == DRAWMODE_SKIP_PEN)
+        blend(d, v, static_cast<int>(p) == T);
+    else if constexpr (Mode == DRAWMODE_SKIP_COLOR)
+        blend(d, v, static_cast<int>(v) == T);
+    else if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR)
+        blend(d, v, static_cast<int>(*d) != T);
+    else // pens of 32 or more have no bit in the mask and are drawn
+        blend(d, v, p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1));
+}
+
 // One loop per destination depth, mode, colour-table presence and x flip,
 // so that no per-pixel choice is left but the mode's own test.
 template <typename D, typename S, int Mode, bool CT, bool FX>
@@ -152,25 +177,41 @@ void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsign
         const int srow = static_cast<int>(code) * h + (pl.flipy ? h - 1 - dy : dy);
         const S* s = reinterpret_cast<const S*>(gfx->gfxdata->line[srow]) + (FX ? w - 1 - col0 : col0);
         D* d = reinterpret_cast<D*>(bitmap->line[y]) + pl.first_x;
-        for (int i = 0; i < n; ++i, ++d) {
-            const unsigned p = FX ? *s-- : *s++;
-            if constexpr (Mode == DRAWMODE_OPAQUE) {
-                *d = static_cast<D>(CT ? C[p] : p);
-            } else if constexpr (Mode == DRAWMODE_SKIP_PEN) {
-                if (static_cast<int>(p) != T)
-                    *d = static_cast<D>(CT ? C[p] : p);
-            } else if constexpr (Mode == DRAWMODE_SKIP_COLOR) {
-                const unsigned v = CT ? C[p] : p;
-                if (static_cast<int>(v) != T)
-                    *d = static_cast<D>(v);
-            } else if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR) {
-                if (static_cast<int>(*d) == T)
-                    *d = static_cast<D>(CT ? C[p] : p);
-            } else {
-                // Pens of 32 or more have no bit in the mask and are drawn.
-                if (p >= 32 || !((static_cast<uint32_t>(T) >> p) & 1))
-                    *d = static_cast<D>(C[p]);
+        if constexpr (Mode == DRAWMODE_OPAQUE && !CT && !FX) {
+            std::memcpy(d, s, static_cast<size_t>(n) * sizeof(D)); // a plain row copy
+        } else {
+            int i = 0;
+            if constexpr (sizeof(D) == 1) {
+                // Eight 8-bit pixels are built in one word and stored at once.
+                for (; i + 8 <= n; i += 8) {
+                    uint64_t old;
+                    std::memcpy(&old, d + i, 8);
+                    uint64_t val = 0, keep = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+                        const unsigned p = FX ? s[-(i + k)] : s[i + k];
+                        const unsigned v = (CT ? C[p] : p) & 0xFF;
+                        bool kept = false;
+                        if constexpr (Mode == DRAWMODE_SKIP_PEN)
+                            kept = static_cast<int>(p) == T;
+                        else if constexpr (Mode == DRAWMODE_SKIP_COLOR)
+                            kept = static_cast<int>(CT ? C[p] : p) == T;
+                        else if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR)
+                            kept = static_cast<int>((old >> shift) & 0xFF) != T;
+                        else if constexpr (Mode == DRAWMODE_SKIP_PEN_MASK)
+                            kept = p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1);
+                        val |= static_cast<uint64_t>(v) << shift;
+                        keep |= static_cast<uint64_t>(kept ? 0xFF : 0) << shift;
+                    }
+                    const uint64_t out = (val & ~keep) | (old & keep);
+                    std::memcpy(d + i, &out, 8);
+                }
             }
+            for (; i + 8 <= n; i += 8)
+                for (int k = 0; k < 8; ++k)
+                    draw_pixel<D, Mode, CT>(d + i + k, FX ? s[-(i + k)] : s[i + k], C, T);
+            for (; i < n; ++i)
+                draw_pixel<D, Mode, CT>(d + i, FX ? s[-i] : s[i], C, T);
         }
     }
 }
@@ -205,8 +246,12 @@ void drawgfx_core(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, unsigned 
         return;
     if (!ct && mode == DRAWMODE_SKIP_PEN_MASK)
         return;
-    code %= static_cast<unsigned>(gfx->total_elements);
-    color = gfx->total_colors > 0 ? color % static_cast<unsigned>(gfx->total_colors) : 0;
+    // Codes and colours are nearly always in range already; the division
+    // is skipped for them.
+    if (code >= static_cast<unsigned>(gfx->total_elements))
+        code %= static_cast<unsigned>(gfx->total_elements);
+    if (color >= static_cast<unsigned>(gfx->total_colors))
+        color = gfx->total_colors > 0 ? color % static_cast<unsigned>(gfx->total_colors) : 0;
     int T = value;
     if (mode == DRAWMODE_SKIP_COLOR || mode == DRAWMODE_ONLY_ON_COLOR)
         T = (Machine && Machine->pens) ? Machine->pens[value] : value;
