@@ -140,7 +140,9 @@ unsigned get_unrotated(OsdBitmap* b, int x, int y) {
 }
 
 TEST_F(CopyFixture, ScrollFollowsTheWrapModel) {
-    std::vector<int> cols8(8), rows6(6);
+    std::vector<int> cols8(8), rows6(6), cols32(32);
+    for (int i = 0; i < 32; ++i)
+        cols32[i] = i < 16 ? 8 : 0; // two groups: the left half moved down by 8
     for (int i = 0; i < 8; ++i)
         cols8[i] = i < 3 ? 5 : (i < 6 ? -13 : 100);
     for (int i = 0; i < 6; ++i)
@@ -150,6 +152,7 @@ TEST_F(CopyFixture, ScrollFollowsTheWrapModel) {
         {"whole", 1, {-1, 0}, 1, {300}},
         {"whole by minus the size", 1, {-64}, 1, {-48}},
         {"columns", 0, {}, 8, cols8},
+        {"32 columns in two groups", 0, {}, 32, cols32},
         {"rows", 6, rows6, 0, {}},
         {"columns and x", 1, {21}, 8, cols8},
         {"rows and y", 6, rows6, 1, {-7}},

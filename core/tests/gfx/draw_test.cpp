@@ -270,6 +270,23 @@ TEST_F(DrawFixture, PenUsageShortcut) {
     osd_free_bitmap(data);
 }
 
+TEST_F(DrawFixture, PenMaskDrawsPensOf32AndAbove) {
+    // A 64-pen set keeps no masks; pens past the mask's 32 bits are drawn.
+    OsdBitmap* data = osd_new_bitmap(2, 1, 8);
+    data->line[0][0] = 40;
+    data->line[0][1] = 1;
+    std::vector<unsigned short> wide(64);
+    for (int i = 0; i < 64; ++i)
+        wide[i] = static_cast<unsigned short>(i + 100);
+    GfxSet set{2, 1, data, 1, 64, wide.data(), 1, nullptr};
+    OsdBitmap* b = osd_new_bitmap(8, 8, 8);
+    drawgfx(b, &set, 0, 0, 0, 0, 0, 0, nullptr, DRAWMODE_SKIP_PEN_MASK, static_cast<int>(0xFFFFFFFFu));
+    EXPECT_EQ(get(b, 0, 0), 140u);
+    EXPECT_EQ(get(b, 1, 0), 0u);
+    osd_free_bitmap(b);
+    osd_free_bitmap(data);
+}
+
 TEST_F(DrawFixture, LineMatchesReference) {
     const auto src = pseudo_bytes(3 * 18, 5);
     const GfxLayout layout = packed_layout();
