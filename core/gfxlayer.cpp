@@ -123,10 +123,30 @@ TileSet* decodetiles(const TileSetDecodeEntry* entry, const TileLayerDesc* desc)
     if (!entry || !entry->layout || entry->memory_region < 0 || entry->memory_region >= MAX_MEMORY_REGIONS ||
         !Machine->memory_region[entry->memory_region] || entry->layout->planes > 8)
         return nullptr;
+    const TileLayout* layout = entry->layout;
+    const int count = std::min<int>(layout->total, INT16_MAX);
+    // The tiles must lie inside the region the image loaded, when its
+    // length is known.
+    if (const int length = Machine->memory_region_length[entry->memory_region]; length > 0 && count > 0) {
+        long long reach = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (i < layout->planes)
+                reach = std::max<long long>(reach, layout->planeoffset[i]);
+        }
+        long long rows = 0, cols = 0;
+        for (int i = 0; i < 8; ++i) {
+            rows = std::max<long long>(rows, layout->yoffset[i]);
+            cols = std::max<long long>(cols, layout->xoffset[i]);
+        }
+        const long long first = static_cast<long long>(entry->offset) * 8;
+        const long long last = first + std::max<long long>(0, static_cast<long long>(count - 1) * layout->increment) +
+                               reach + rows + cols;
+        if (entry->offset < 0 || last >= static_cast<long long>(length) * 8)
+            return nullptr;
+    }
     auto* set = static_cast<TileSet*>(std::calloc(1, sizeof(TileSet)));
     if (!set)
         return nullptr;
-    const int count = std::min<int>(entry->layout->total, INT16_MAX);
     set->tiles = static_cast<TileData*>(std::calloc(count ? count : 1, sizeof(TileData)));
     if (!set->tiles) {
         std::free(set);

@@ -229,6 +229,15 @@ TEST_F(SceneFixture, DecodedTilesAndClasses) {
     EXPECT_EQ(set->tiles[2].pens[0], 2);
     EXPECT_EQ(set->tiles[2].rowmask[0], 0x55); // pen 0 is transparent
 
+    // A region too short for the layout's tiles makes no set.
+    Machine->memory_region_length[0] = 63;
+    EXPECT_EQ(decodetiles(&sets[0], &desc_n[0]), nullptr);
+    Machine->memory_region_length[0] = 64;
+    TileSet* again = decodetiles(&sets[0], &desc_n[0]);
+    EXPECT_NE(again, nullptr);
+    freetiles(again);
+    Machine->memory_region_length[0] = 0;
+
     // Class 2 over a tile of transparent pens only becomes invisible; an
     // invisible cell that stays invisible marks nothing.
     set_tile_layer_attributes(0, bitmap, 0, 0, 0, 0, 0, 0);
