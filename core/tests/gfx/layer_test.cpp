@@ -364,6 +364,21 @@ TEST_F(SceneFixture, ScrollChangeMarksAllAndPromotesTheBack) {
     EXPECT_EQ(layer_count_blocks_dirty(back, 0, 0), 8); // 2 promoted to 1
 }
 
+TEST_F(SceneFixture, SwappedScreenMirrorsByThePhysicalFlips) {
+    // Under a swap the caller's y flip mirrors the physical x axis, and that
+    // flip decides which scroll is mirrored.
+    Machine->orientation = ORIENT_SWAP_XY;
+    osd_free_bitmap(bitmap);
+    bitmap = osd_new_bitmap(64, 48, 8); // physically 48 x 64
+    TileLayer* l = layer(0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->width, 48);
+    set_tile_layer_attributes(0, bitmap, 5, 3, 0, 1, 0, 0);
+    EXPECT_EQ(l->flipbits, 0x1000);
+    EXPECT_EQ(l->scrollx, 45); // 48 - 48 - 3, brought into the layer
+    EXPECT_EQ(l->scrolly, 5);
+}
+
 TEST_F(SceneFixture, DrawsIntoSixteenBitBitmaps) {
     layer(0);
     colortable[1] = 0x1234;
