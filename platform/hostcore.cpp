@@ -658,9 +658,11 @@ HostOutcome hostcore_run(HostSetup& setup) {
             if (PPCMessage* msg = PPCGetMessage(h.port)) {
                 const auto id = static_cast<uint32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_ID));
                 const bool returned = PPCGetMessageAttr(msg, PPCMSGTAG_REPLIED) != 0;
-                h.handle(msg);
+                // The front end sees a request before it is returned, so keys it
+                // taps are down by the time the emulator scans again.
                 if (!returned && setup.front.message)
                     setup.front.message(id);
+                h.handle(msg);
             } else {
                 break;
             }
