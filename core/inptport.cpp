@@ -13,9 +13,6 @@
 #include "core/driver.h"
 #include "host/osdepend.h"
 
-int coins[4];
-int lastcoin[4];
-int dispensed_tickets;
 HostFile* record = nullptr;
 HostFile* playback = nullptr;
 int nocheat = 0;

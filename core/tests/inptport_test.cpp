@@ -71,6 +71,7 @@ int osd_fwrite(HostFile* file, const void* buffer, int length) {
     open_files.at(file).bytes.insert(open_files.at(file).bytes.end(), p, p + length);
     return length;
 }
+int osd_fseek(HostFile*, int, int) { return -1; }
 void osd_fclose(HostFile* file) {
     auto it = writing.find(file);
     std::string game = it != writing.end() ? it->second : "";

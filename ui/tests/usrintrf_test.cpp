@@ -97,6 +97,7 @@ int cpu_scalebyfcount(int value) { return value; }
 HostFile* osd_fopen(const char*, const char*, int, int) { return nullptr; }
 int osd_fread(HostFile*, void*, int) { return 0; }
 int osd_fwrite(HostFile*, const void*, int length) { return length; }
+int osd_fseek(HostFile*, int, int) { return -1; }
 void osd_fclose(HostFile*) {}
 void drawgfx(OsdBitmap*, const GfxSet*, unsigned int code, unsigned int color, int, int, int sx, int sy,
              const ClipRect*, int, int) {
