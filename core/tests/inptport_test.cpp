@@ -509,6 +509,32 @@ TEST_F(InputPorts, BadWorkingRecordsAreSkippedWithOneLine) {
     EXPECT_EQ(work[PADDLE_ENTRY].type, IPT_PADDLE | IPF_REVERSE);
 }
 
+TEST_F(InputPorts, MutatedSettingsFilesNeverMoveTheTableEnd) {
+    const int c[4] = {1, 2, 3, 4};
+    const std::vector<uint8_t> good = settings_file(work, c, 5);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; round++) {
+        std::vector<uint8_t> f = good;
+        for (int k = 0; k < 4; k++) f[WORK_AT + next() % (f.size() - WORK_AT)] = static_cast<uint8_t>(next() >> 16);
+        f.resize(f.size() - next() % 40);
+        stored["inptest"] = f;
+        work.assign(std::begin(game_ports), std::end(game_ports));
+        Machine->input_ports = work.data();
+        testing::internal::CaptureStdout();
+        load_input_port_settings();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(input_port_count(work.data()), GAME_N) << round;
+        for (int i = 0; i < GAME_N; i++) {
+            ASSERT_EQ(work[i].type & ~IPF_REVERSE, game_ports[i].type) << round;
+            ASSERT_EQ(work[i].mask, game_ports[i].mask) << round;
+        }
+        ASSERT_NE(work[PADDLE_ENTRY].arg & 0xFF, 0) << round;
+        update_input_ports();
+        for (int i = 0; i < 8; i++) readinputport(2);
+    }
+}
+
 TEST_F(InputPorts, NoSettingsFileStillRestartsAnalogValues) {
     std::memset(input_analog_init, 0, sizeof input_analog_init);
     load_input_port_settings();
