@@ -17,11 +17,13 @@
 #include "platform/hostcore.h"
 #include "platform/media.h"
 #include "platform/ppcrt.h"
+#include "platform/window.h"
 
 namespace {
 
 const char usage_text[] =
-    "usage: kivo --headless [options] SYSTEM [IMAGE]\n"
+    "usage: kivo [options] SYSTEM [IMAGE]             in a window\n"
+    "       kivo --headless [options] SYSTEM [IMAGE]  without one\n"
     "       kivo --list        the systems, by short name\n"
     "       kivo --help\n"
     "options:\n"
@@ -36,11 +38,14 @@ const char usage_text[] =
     "  --trace FILE        one line per message between emulator and host\n"
     "  --watchdog S        give up after S seconds without a message (default 30, 0 off)\n"
     "  --debug-con FILE    the emulator's debug console (default standard error)\n"
+    "  --mouse             player 2's port is a mouse\n"
+    "window only:\n"
+    "  --scale N           picture scale 1-8 (default: the largest of 1 to 3 that fits)\n"
+    "  --fullscreen        the whole screen, letterboxed\n"
     "headless only:\n"
     "  --frames N          ask the run to end once hand-over N - 1 is answered\n"
     "  --png N:FILE        write the picture of hand-over N (from 0) as PNG (repeatable)\n"
     "  --wav FILE          write the mix as a 48000 Hz 16-bit WAV file\n"
-    "  --mouse             player 2's port is a mouse\n"
     "  --script FILE       input by hand-over: 'at N press|release|tap KEY',\n"
     "                      'at N joy P left|right|up|down|b1..b4 0|1', 'at N mouse DX DY', 'at N quit'\n"
     "  --keys K1,K2,...    keys tapped at successive key waits\n"
@@ -243,16 +248,17 @@ struct Headless {
     }
 
     void message(uint32_t id) {
+        // A key wait that finds no key down is what asks for the next key.
+        bool any = false;
+        for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
+            any = host_key(k) != 0;
         if (tap_fresh)
             tap_fresh = false;
         else if (!tapped.empty())
             release_taps();
-        if (id == MSG_INPUT_UPDATE && next_key < keys.size() && tapped.empty()) {
-            bool any = false;
-            for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
-                any = host_key(k) != 0;
-            if (!any)
-                tap(keys[next_key++]);
+        if (id == MSG_INPUT_UPDATE && !any && next_key < keys.size()) {
+            tap(keys[next_key++]);
+            tap_fresh = false; // this message is over: the next one releases it
         }
     }
 };
@@ -270,6 +276,8 @@ int kivo_main(int argc, char** argv) {
     int npositional = 0;
     setup.watchdog_seconds = 30;
     Headless hl;
+    WindowOptions window;
+    bool watchdog_given = false;
     int idle_release = 200;
     std::string script_path;
 
@@ -302,6 +310,13 @@ int kivo_main(int argc, char** argv) {
             spec.flipy = 1;
         } else if (a == "--mouse") {
             setup.mouse = true;
+        } else if (a == "--fullscreen") {
+            window.fullscreen = true;
+        } else if (a == "--scale") {
+            if (!(v = value(a.c_str())))
+                return HOST_EXIT_USAGE;
+            if (!parse_int(v, 1, 8, window.scale))
+                return usage_error("--scale takes 1 to 8, not '%s'", v);
         } else if (a == "--frames" || a == "--png" || a == "--wav" || a == "--script" || a == "--keys" ||
                    a == "--idle-release") {
             if (!(v = value(a.c_str())))
@@ -354,6 +369,7 @@ int kivo_main(int argc, char** argv) {
                 return usage_error("--frameskip takes 0 to 3, not '%s'", v);
             else if (a == "--watchdog" && !parse_int(v, 0, 86400, setup.watchdog_seconds))
                 return usage_error("--watchdog takes seconds, not '%s'", v);
+            watchdog_given = watchdog_given || a == "--watchdog";
         } else if (a.size() > 1 && a[0] == '-') {
             return usage_error("unknown option %s", a.c_str());
         } else if (npositional < 2) {
@@ -363,10 +379,6 @@ int kivo_main(int argc, char** argv) {
         }
     }
 
-    if (!headless && !list) {
-        std::fprintf(stderr, "kivo: the window front end is not built yet; run with --headless\n");
-        return HOST_EXIT_USAGE;
-    }
     if (!list && npositional == 0)
         return usage_error("%s", "no system named");
     setup.finder.datadir = datadir;
@@ -386,6 +398,17 @@ int kivo_main(int argc, char** argv) {
     }
     setup.trace = trace;
     ppc_set_console_path(debug_con.empty() ? nullptr : debug_con.c_str());
+
+    if (!headless && !list) {
+        // A user may pause the game for as long as they like: the emulator
+        // then sends nothing, so the window keeps no watchdog unless asked.
+        if (!watchdog_given)
+            setup.watchdog_seconds = 0;
+        const int code = window_run(setup, window);
+        if (trace)
+            std::fclose(trace);
+        return code;
+    }
 
     if (!script_path.empty()) {
         std::string why;

@@ -20,6 +20,8 @@
 //   pen P R G B at F           change pen P at emulated frame F
 //   clear at F                 clear the screen at emulated frame F
 //   tone CH RATE PERIOD VOL    a square wave of PERIOD samples streamed on CH
+//   readkey                    wait for a key with osd_read_key and print its code
+//   samples NAME...            load the named samples with readsamples and print each
 // Each frame runs the hot keys, the picture, the sound, and on every
 // (frameskip + 1)-th frame the hand-over; the loop ends when the hot keys
 // end the run.
@@ -27,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -248,6 +251,33 @@ int run_script(const std::string& text, const char* game) {
             in >> t.channel >> t.rate >> t.period >> t.volume;
             if (t.period >= 2 && t.rate > 0)
                 loop->tones.push_back(t);
+            continue;
+        }
+        if (op == "samples") {
+            std::vector<std::string> words;
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            std::vector<const char*> names;
+            for (const std::string& w : words)
+                names.push_back(w.c_str());
+            names.push_back(nullptr);
+            SampleSet* set = readsamples(names.data(), game);
+            if (!set) {
+                std::printf("samples: none\n");
+                continue;
+            }
+            for (int i = 0; i < set->total; ++i) {
+                if (const SampleEntry* e = set->sample[i])
+                    std::printf("sample %d: length %d frequency %d volume %d\n", i, e->length, e->frequency, e->volume);
+                else
+                    std::printf("sample %d: missing\n", i);
+                std::free(set->sample[i]);
+            }
+            std::free(set);
+            continue;
+        }
+        if (op == "readkey") {
+            std::printf("key %d\n", osd_read_key());
             continue;
         }
         if (op == "send") {

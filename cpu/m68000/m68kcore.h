@@ -3,6 +3,7 @@
 // regs and pending_interrupts belong to other cores too.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,6 +26,10 @@ extern int32_t InitStatus;
 extern cpuop_func cpufunctbl[65536];
 extern const int32_t imm8_table[8];
 extern const int32_t areg_byteinc[8];
+// ASL's overflow masks: entry k has the top k + 1 bits of the size set.
+extern const std::array<uint8_t, 8> aslmask_ubyte;
+extern const std::array<uint16_t, 16> aslmask_uword;
+extern const std::array<uint32_t, 32> aslmask_ulong;
 extern int32_t movem_index1[256];
 extern int32_t movem_index2[256];
 extern int32_t movem_next[256];

@@ -421,6 +421,27 @@ TEST(BadPrograms, StraightLineIntoTheNextBankReadsThatBank) {
     EXPECT_EQ(c.regs.PC, 0x2404u);
 }
 
+TEST(BadPrograms, DbccFromTheTopOfABankReadsTheNextBank) {
+    Banks b;
+    const uint8_t dbf[] = {0x51, 0xC8, 0x00, 0x04}; // DBF D0 from 0x23FA: to 0x23FC + 4
+    std::copy(std::begin(dbf), std::end(dbf), b.one.begin() + 0x3FA);
+    const uint8_t move[] = {0x32, 0x3C, 0x9A, 0xBC}; // MOVE.W #0x9ABC,D1
+    std::copy(std::begin(move), std::end(move), b.two.begin());
+    MC68000_Context c{};
+    c.regs.S = 1;
+    c.regs.SR = 0x2700;
+    c.regs.IMASK = 7;
+    c.regs.PC = 0x23FA;
+    c.regs.D[0] = 1;
+    MC68000_SetRegs(&c);
+    tm_set_opbase(0x23FA);
+    MC68000_Execute(12 * 2);
+    MC68000_GetRegs(&c);
+    EXPECT_EQ(c.regs.D[0], 0u);
+    EXPECT_EQ(c.regs.D[1] & 0xFFFF, 0x9ABCu);
+    EXPECT_EQ(c.regs.PC, 0x2404u);
+}
+
 TEST(BadPrograms, JumpIntoABankRepointsTheOpcodeBase) {
     Banks b;
     tm_poke16(0x1000, 0x4EF9); // JMP (0x2400).L

@@ -35,10 +35,6 @@ std::string gunzip(const std::string& path) {
     return out;
 }
 
-bool in_scope(unsigned opcode) {
-    return opcode < 0x5000 || (opcode & 0xF000) == 0xA000 || (opcode & 0xF000) == 0xF000;
-}
-
 struct Expected {
     std::map<std::string, std::string> cls; // "GROUP INDEX" -> class
     std::set<std::string> groups;
@@ -197,24 +193,53 @@ bool is_chk_flags(unsigned opcode, const json& t, const Result& r) {
     return true;
 }
 
-// NBCD's V is undefined; with a digit above 9 its result and flags differ too.
-bool is_nbcd(unsigned opcode, const json& t, const Result& r) {
-    if ((opcode & 0xFFC0) != 0x4800) return false;
-    if (r.other_diff) return false;
-    uint32_t operand = 0;
-    if (((opcode >> 3) & 7) == 0) {
-        operand = u(t["initial"]["d" + std::to_string(opcode & 7)]) & 0xFF;
-    } else {
-        for (const json& tr : t["transactions"])
-            if (tr[0] == "r" && tr[4] == ".b") {
-                // The record gives the word address; the strobes pick the half.
-                operand = u(tr[6]) ? (u(tr[5]) >> 8) & 0xFF : u(tr[5]) & 0xFF;
-                break;
-            }
+// The bytes a decimal instruction works on, from the test's registers (the
+// register forms) or its bus record (the memory forms).
+std::vector<uint32_t> decimal_operands(unsigned opcode, const json& t) {
+    std::vector<uint32_t> ops;
+    const json& in = t["initial"];
+    if ((opcode & 0xFFC0) == 0x4800) {
+        if (((opcode >> 3) & 7) == 0) {
+            ops.push_back(u(in["d" + std::to_string(opcode & 7)]) & 0xFF);
+            return ops;
+        }
+    } else if ((opcode & 8) == 0) {
+        ops.push_back(u(in["d" + std::to_string(opcode & 7)]) & 0xFF);
+        ops.push_back(u(in["d" + std::to_string((opcode >> 9) & 7)]) & 0xFF);
+        return ops;
     }
-    const bool bad_digit = (operand & 0x0F) > 9 || (operand & 0xF0) > 0x90;
+    for (const json& tr : t["transactions"])
+        if (tr[0] == "r" && tr[4] == ".b")
+            // The record gives the word address; the strobes pick the half.
+            ops.push_back(u(tr[6]) ? (u(tr[5]) >> 8) & 0xFF : u(tr[5]) & 0xFF);
+    return ops;
+}
+
+bool is_decimal(unsigned opcode) {
+    return (opcode & 0xFFC0) == 0x4800 || (opcode & 0xF1F0) == 0x8100 || (opcode & 0xF1F0) == 0xC100;
+}
+
+// NBCD, ABCD and SBCD leave V as they set it (undefined on the 68000); with a
+// digit above 9 their result and its flags follow the core's own steps too.
+bool is_decimal_flags(unsigned opcode, const json& t, const Result& r) {
+    if (!is_decimal(opcode) || r.other_diff) return false;
+    bool bad_digit = false;
+    for (uint32_t b : decimal_operands(opcode, t)) bad_digit |= (b & 0x0F) > 9 || (b & 0xF0) > 0x90;
     if (!bad_digit) return r.sr_diff == 0x2 && r.ram_diff.empty() && r.dreg_diff.empty();
     return (r.sr_diff & ~0x1Fu) == 0;
+}
+
+// DIVU and DIVS: overflow leaves N and Z undefined, and a zero divide N, Z
+// and V; they may differ in SR and in the SR word a zero divide stacks.
+bool is_div_flags(unsigned opcode, const json& t, const Result& r) {
+    if ((opcode & 0xF0C0) != 0x80C0) return false;
+    const bool zero_divide = u(t["final"]["pc"]) - 4 == initial_long(t, 0x000014);
+    const unsigned undefined = zero_divide ? 0xEu : 0xCu;
+    if (r.other_diff || !r.dreg_diff.empty() || (r.sr_diff & ~undefined)) return false;
+    const uint32_t frame_sr_low = (u(t["final"]["ssp"]) + 1) & 0xFFFFFF;
+    for (uint32_t a : r.ram_diff)
+        if (a != frame_sr_low) return false;
+    return true;
 }
 
 class SingleStep : public ::testing::TestWithParam<std::string> {};
@@ -229,7 +254,6 @@ TEST_P(SingleStep, Group) {
     std::set<std::string> used;
     for (const json& t : tests) {
         const unsigned opcode = u(t["initial"]["prefetch"][0]);
-        if (!in_scope(opcode)) continue;
         const std::string name = t["name"].get<std::string>();
         const std::string key = group + " " + name.substr(0, name.find(' '));
         const Result r = run_one(t);
@@ -246,7 +270,8 @@ TEST_P(SingleStep, Group) {
             if (std::getenv("KIVO_SST_PROPOSE")) {
                 const char* cls = is_address_error(t)          ? "address-error"
                                   : is_chk_flags(opcode, t, r) ? "chk-flags"
-                                  : is_nbcd(opcode, t, r)      ? "nbcd"
+                                  : is_decimal_flags(opcode, t, r) ? "decimal"
+                                  : is_div_flags(opcode, t, r) ? "div-flags"
                                   : is_link_a7(opcode, t, r)   ? "link-a7"
                                                                : nullptr;
                 if (cls) {
@@ -261,7 +286,8 @@ TEST_P(SingleStep, Group) {
         const std::string& cls = it->second;
         const bool ok = cls == "address-error" ? is_address_error(t)
                         : cls == "chk-flags"   ? is_chk_flags(opcode, t, r)
-                        : cls == "nbcd"        ? is_nbcd(opcode, t, r)
+                        : cls == "decimal"     ? is_decimal_flags(opcode, t, r)
+                        : cls == "div-flags"   ? is_div_flags(opcode, t, r)
                         : cls == "link-a7"     ? is_link_a7(opcode, t, r)
                                                : false;
         EXPECT_TRUE(ok) << name << " is listed as " << cls << " but differs otherwise:" << all;

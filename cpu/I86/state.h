@@ -1,0 +1,115 @@
+// The 8086 core's live state and the small helpers that every part of the
+// core shares: fetch, memory and stack access, lazy flags.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/memory.h"
+#include "cpu/I86/i86.h"
+
+#if defined(__GNUC__)
+#define I86_INLINE inline __attribute__((always_inline))
+#else
+#define I86_INLINE inline
+#endif
+
+namespace i86 {
+
+enum { AX, CX, DX, BX, SP, BP, SI, DI };
+enum { ES, CS, SS, DS };
+
+extern uint16_t regs[8];
+extern int32_t sregs[4];
+extern int32_t base[4];
+extern int32_t ip;
+extern int32_t EA;
+// The segment base and 16-bit offset that EA was formed from: the bytes of a
+// word operand wrap inside that segment.
+extern int32_t ea_base;
+extern uint32_t ea_off;
+extern uint8_t seg_prefix;
+extern int32_t prefix_base;
+extern int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
+extern uint8_t TF, IF, DF;
+extern uint8_t halted, shadow, trap;
+
+constexpr std::array<uint8_t, 256> make_parity_table() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; i++) {
+        int bits = 0;
+        for (int v = i; v; v >>= 1) bits += v & 1;
+        t[i] = (bits & 1) ? 0 : 1;
+    }
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> parity_table = make_parity_table();
+
+// ModRM decoding: register numbers named by the reg and r/m fields. The r/m
+// tables are meaningful only for bytes 0xC0 and above.
+struct ModRMTables {
+    std::array<uint8_t, 256> reg_w, reg_b, rm_w, rm_b;
+};
+constexpr ModRMTables make_modrm_tables() {
+    ModRMTables t{};
+    for (int m = 0; m < 256; m++) {
+        t.reg_w[m] = t.reg_b[m] = (m >> 3) & 7;
+        t.rm_w[m] = t.rm_b[m] = m >= 0xC0 ? (m & 7) : 0;
+    }
+    return t;
+}
+inline constexpr ModRMTables Mod_RM = make_modrm_tables();
+
+using EAFunc = int32_t (*)();
+extern const std::array<EAFunc, 192> GetEA;
+
+I86_INLINE int32_t phys(int32_t seg, uint32_t off) { return (seg + (off & 0xFFFF)) & 0xFFFFF; }
+
+I86_INLINE unsigned fetch() {
+    unsigned b = OP_ROM[(base[CS] + ip) & 0xFFFFF];
+    ip = (ip + 1) & 0xFFFF;
+    return b;
+}
+I86_INLINE unsigned fetch_word() {
+    unsigned lo = fetch();
+    return lo | (fetch() << 8);
+}
+
+// RAM elements are read and written in place; everything else goes through
+// the dispatch.
+I86_INLINE unsigned read_byte(int32_t a) {
+    if (cur_mrhard[a >> 8] == ELEM_RAM) return RAM[a];
+    return static_cast<unsigned>(cpu_readmem20(a)) & 0xFF;
+}
+I86_INLINE void write_byte(int32_t a, unsigned v) {
+    if (cur_mwhard[a >> 8] == ELEM_RAM) RAM[a] = static_cast<unsigned char>(v);
+    else cpu_writemem20(a, static_cast<int>(v & 0xFF));
+}
+I86_INLINE unsigned read_word(int32_t seg, uint32_t off) {
+    unsigned lo = read_byte(phys(seg, off));
+    return lo | (read_byte(phys(seg, off + 1)) << 8);
+}
+I86_INLINE void write_word(int32_t seg, uint32_t off, unsigned v) {
+    write_byte(phys(seg, off), v & 0xFF);
+    write_byte(phys(seg, off + 1), (v >> 8) & 0xFF);
+}
+
+I86_INLINE unsigned getb(unsigned r) { return r < 4 ? regs[r] & 0xFF : regs[r - 4] >> 8; }
+I86_INLINE void setb(unsigned r, unsigned v) {
+    if (r < 4)
+        regs[r] = static_cast<uint16_t>((regs[r] & 0xFF00) | (v & 0xFF));
+    else
+        regs[r - 4] = static_cast<uint16_t>((regs[r - 4] & 0x00FF) | ((v & 0xFF) << 8));
+}
+
+I86_INLINE void set_szp_byte(unsigned r) { SignVal = ZeroVal = ParityVal = static_cast<int8_t>(r); }
+I86_INLINE void set_szp_word(unsigned r) { SignVal = ZeroVal = ParityVal = static_cast<int16_t>(r); }
+
+I86_INLINE bool CF() { return CarryVal != 0; }
+I86_INLINE bool AF() { return AuxVal != 0; }
+I86_INLINE bool OF() { return OverVal != 0; }
+I86_INLINE bool SF() { return SignVal < 0; }
+I86_INLINE bool ZF() { return ZeroVal == 0; }
+I86_INLINE bool PF() { return parity_table[ParityVal & 0xFF] != 0; }
+
+} // namespace i86

@@ -1,0 +1,6 @@
+SECTIONS
+{
+    . = 0;
+    .text : { *(.text) }
+    /DISCARD/ : { *(.data) *(.bss) }
+}

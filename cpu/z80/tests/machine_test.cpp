@@ -1,0 +1,163 @@
+// The Z80 on the machine core: programs that must not hang or leave the
+// address space, and the two opcode images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/cpuintrf.h"
+#include "core/driver.h"
+#include "core/memory.h"
+#include "cpu/z80/tests/testmachine.h"
+
+using namespace z80test;
+
+// ---------------------------------------------------------------------------
+// Bad programs: each must end its slice and stay inside the 64 KB space.
+
+TEST(Z80BadPrograms, ZeroCostStreamsEndTheSlice) {
+    struct Fill {
+        const char* name;
+        std::vector<uint8_t> pattern; // repeated over all of memory
+    } fills[] = {{"DD", {0xDD}}, {"FD", {0xFD}}, {"ED 00", {0xED, 0x00}}, {"ED FE", {0xED, 0xFE}},
+                 {"DD ED 00", {0xDD, 0xED, 0x00}}};
+    machine_start(0, nullptr, nullptr);
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.name);
+        uint8_t* mem = ram();
+        for (int a = 0; a < 0x10000; ++a) mem[a] = f.pattern[a % f.pattern.size()];
+        Z80_RegisterSet r{};
+        r.PC = 0xFFF0; // crosses the top of memory on the way
+        r.RequestingDevice = r.ServicedDevice = -1;
+        set_regs(r);
+        for (int slice = 0; slice < 3; ++slice) {
+            int ran = Z80_Execute(10000);
+            EXPECT_EQ(ran, 10000); // a zero-cost stream counts the whole slice as run
+            EXPECT_LE(get_regs().PC, 0xFFFFu);
+        }
+    }
+    machine_stop();
+}
+
+TEST(Z80BadPrograms, EveryAddressWraps) {
+    // Random bytes everywhere with every pointer register near the top: the
+    // sanitizer build checks that no access leaves the 64 KB image.
+    machine_start(CPU_FLAG_16BIT_PORTS, nullptr, nullptr);
+    uint8_t* mem = ram();
+    uint32_t seed = 12345;
+    for (int a = 0; a < 0x10000; ++a) {
+        seed = seed * 1103515245 + 12345;
+        mem[a] = static_cast<uint8_t>(seed >> 16);
+    }
+    Z80_RegisterSet r{};
+    r.PC = 0xFFFE;
+    r.SP = 0x0001;
+    r.HL = r.BC = r.DE = r.IX = r.IY = 0xFFFF;
+    r.RequestingDevice = r.ServicedDevice = -1;
+    set_regs(r);
+    for (int slice = 0; slice < 200; ++slice) {
+        Z80_Execute(5000);
+        Z80_RegisterSet g = get_regs();
+        ASSERT_LE(g.PC | g.SP | g.HL | g.BC | g.DE | g.IX | g.IY | g.AF, 0xFFFFu);
+        if (g.HALT) {
+            g.HALT = 0;
+            g.PC = (g.PC + 1) & 0xFFFF;
+            set_regs(g);
+        }
+    }
+    machine_stop();
+}
+
+// ---------------------------------------------------------------------------
+// Opcode fetches come from OP_ROM, operands and DD CB's last byte from OP_RAM.
+
+TEST(Z80Images, OpcodesAndOperandsComeFromTheirOwnImages) {
+    machine_start(0, nullptr, nullptr);
+    static uint8_t opcodes[0x10000];
+    uint8_t* data = ram();
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> op_image; // at 0x1000 in OP_ROM
+        std::vector<uint8_t> ram_image; // at 0x1000 in RAM
+        uint32_t bc, ix, pc;
+        uint8_t mem2000;
+    } rows[] = {
+        // LD BC,nn: opcode from OP_ROM, the word from OP_RAM.
+        {"operand word", {0x01, 0x11, 0x11}, {0x00, 0x34, 0x12}, 0x1234, 0, 0x1003, 0},
+        // CB's second byte is an opcode: SET 0,B from OP_ROM, not RES in RAM.
+        {"byte after CB", {0xCB, 0xC0}, {0x00, 0x80}, 0x0100, 0, 0x1002, 0},
+        // DD CB d op: d and op from OP_RAM: SET 1,(IX+0) rather than RES 1,(IX+5).
+        {"DD CB displacement and last byte", {0xDD, 0xCB, 0x05, 0x8E}, {0x00, 0x00, 0x00, 0xCE}, 0, 0x2000, 0x1004, 0x02},
+        // EI runs its follower from OP_ROM.
+        {"EI's follower", {0xFB, 0x03}, {0x00, 0x0B}, 0x0001, 0, 0x1002, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::memset(opcodes, 0, sizeof opcodes);
+        std::memset(data, 0, 0x10000);
+        std::memcpy(opcodes + 0x1000, row.op_image.data(), row.op_image.size());
+        std::memcpy(data + 0x1000, row.ram_image.data(), row.ram_image.size());
+        ROM = opcodes;
+        OP_ROM = opcodes;
+        OP_RAM = RAM;
+        Z80_RegisterSet r{};
+        r.PC = 0x1000;
+        r.IX = row.ix;
+        r.RequestingDevice = r.ServicedDevice = -1;
+        set_regs(r);
+        Z80_Execute(1);
+        Z80_RegisterSet g = get_regs();
+        EXPECT_EQ(g.PC, row.pc);
+        if (row.ix) {
+            EXPECT_EQ(data[0x2000], row.mem2000);
+            EXPECT_EQ(data[0x2005], 0);
+        } else {
+            EXPECT_EQ(g.BC, row.bc);
+        }
+    }
+    ROM = OP_ROM = RAM;
+    machine_stop();
+}
+
+TEST(Z80Images, CutOffReadsTheTargetFromOpRom) {
+    machine_start(0, nullptr, nullptr);
+    static uint8_t opcodes[0x10000];
+    std::memset(opcodes, 0, sizeof opcodes);
+    uint8_t* data = ram();
+    std::memset(data, 0, 0x10000);
+    // 0x1000 NOP in OP_ROM but LD SP,nn's 0x31 in RAM; 0x1001 JP 0x1000.
+    const uint8_t jp[] = {0xC3, 0x00, 0x10};
+    std::memcpy(opcodes + 0x1001, jp, 3);
+    std::memcpy(data + 0x1001, jp, 3);
+    data[0x1000] = 0x31;
+    ROM = OP_ROM = opcodes;
+    Z80_RegisterSet r{};
+    r.PC = 0x1001;
+    r.RequestingDevice = r.ServicedDevice = -1;
+    set_regs(r);
+    EXPECT_EQ(Z80_Execute(1000), 1000);
+    EXPECT_EQ(Z80_ICount, 0); // the NOP test matched, not the LD SP test
+    ROM = OP_ROM = RAM;
+    machine_stop();
+}
+
+// Without CPU_FLAG_16BIT_PORTS the machine core keeps the low 8 bits of the
+// port number the core forms.
+TEST(Z80Ports, EightBitPortsWithoutTheFlag) {
+    static int seen;
+    machine_start(0, [](int port) { return seen = port, 0x5A; }, nullptr);
+    uint8_t* mem = ram();
+    std::memset(mem, 0, 0x10000);
+    mem[0x1000] = 0xDB; // IN A,(0x34)
+    mem[0x1001] = 0x34;
+    Z80_RegisterSet r{};
+    r.PC = 0x1000;
+    r.AF = 0x1200;
+    r.RequestingDevice = r.ServicedDevice = -1;
+    set_regs(r);
+    Z80_Execute(1);
+    EXPECT_EQ(seen, 0x34);
+    EXPECT_EQ(get_regs().AF >> 8, 0x5Au);
+    machine_stop();
+}

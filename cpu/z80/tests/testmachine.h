@@ -1,0 +1,34 @@
+// A Z80 test machine: one Z80 whose whole address space is RAM of a 64 KB
+// region, reached through the machine core's real memory and port dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/z80/Z80.h"
+
+namespace z80test {
+
+using PortRead = int (*)(int port);
+using PortWrite = void (*)(int port, int value);
+
+// Builds the machine and makes its Z80 the running CPU. cpu_flags are added
+// to the CPU type (CPU_FLAG_16BIT_PORTS for full port numbers). Either port
+// handler may be null. `vblank`, when given, is the slot's per-frame
+// interrupt function (one per frame) for runs through cpu_run.
+void machine_start(int cpu_flags, PortRead in, PortWrite out, int (*vblank)() = nullptr);
+void machine_stop();
+
+// The 64 KB region behind the memory map.
+uint8_t* ram();
+
+// Loads a register record with the given values through Z80_SetRegs.
+void set_regs(const Z80_RegisterSet& r);
+Z80_RegisterSet get_regs();
+
+} // namespace z80test
+
+namespace z80test {
+// Writes to 0x2000-0x20FF go through a counting handler (which stores the
+// byte in RAM): how many have reached `addr` so far.
+int writes_at(uint32_t addr);
+} // namespace z80test
