@@ -618,3 +618,4 @@ void fillbitmap(OsdBitmap* dest, int pen, const ClipRect* clip) {
         }
     }
 }
+

@@ -78,3 +78,40 @@ void copybitmapzoom(OsdBitmap* dest, OsdBitmap* src, int flipx, int flipy, int s
 void copyscrollbitmap(OsdBitmap* dest, OsdBitmap* src, int rows, const int* rowscroll, int cols,
                       const int* colscroll, const ClipRect* clip, int transparency, int transparent_color);
 void fillbitmap(OsdBitmap* dest, int pen, const ClipRect* clip);
+
+
+// ---- ROM lists, checksums and common services ---------------------------------
+
+struct SampleSet;
+
+// One entry of a ROM list; the kinds are told apart by their fields.
+struct RomEntry {
+    const char* name;  // file name; NULL for a region or a continuation, ROM_RELOAD_NAME for a reload
+    uint32_t offset;   // load offset; for a region its size (low 28 bits)
+    uint32_t length;   // bytes (low 28 bits) and flags
+    uint32_t checksum; // expected checksum of the file
+};
+inline const char* const ROM_RELOAD_NAME = reinterpret_cast<const char*>(-1);
+constexpr uint32_t ROMFLAG_INTERLEAVE = 0x80000000; // byte i goes to offset + 2i
+constexpr uint32_t ROMFLAG_SWAP = 0x60000000;       // both bits: swap the bytes of each word
+constexpr uint32_t ROM_SIZE_MASK = 0x0FFFFFFF;
+
+constexpr RomEntry ROM_REGION(uint32_t size) { return {nullptr, size, 0, 0}; }
+constexpr RomEntry ROM_LOAD(const char* name, uint32_t offset, uint32_t length, uint32_t checksum) {
+    return {name, offset, length, checksum};
+}
+constexpr RomEntry ROM_CONTINUE(uint32_t offset, uint32_t length) { return {nullptr, offset, length, 0}; }
+inline RomEntry ROM_RELOAD(uint32_t offset, uint32_t length) { return {ROM_RELOAD_NAME, offset, length, 0}; }
+constexpr RomEntry ROM_END{nullptr, 0, 0, 0};
+
+// (sum << 16) | (xor & 0xFFFF) over the big-endian 16-bit words of `data`.
+uint32_t rom_checksum(const uint8_t* data, uint32_t length);
+
+// Loads every region of `list` into the machine's regions: 0, or 1 with
+// every region freed again. `basename` is the system's short name.
+int readroms(const RomEntry* list, const char* basename);
+void printromlist(const RomEntry* list, const char* basename);
+void showdisclaimer();
+void freesamples(SampleSet* samples);
+void coin_counter_w(int counter, int value);
+int find_driver();

@@ -49,8 +49,20 @@ TEST(ThreadedHost, PauseShowsPausedHalfOfEverySecondThenTabAndF5WaitsEnd) {
         for (int k : {OSD_KEY_SCRLOCK, OSD_KEY_TAB, OSD_KEY_F5})
             host_set_key(k, false);
     };
+    // The setup menu is a page of its own: its frame is the hand-over after
+    // TAB, and it reads keys through input updates, so the TAB that opened it
+    // is let go at the first of them and pressed again at the next to leave.
+    int menu_step = 0;
+    setup.front.message = [&](uint32_t id) {
+        if (id != MSG_INPUT_UPDATE || menu_step == 0 || menu_step > 2)
+            return;
+        host_set_key(OSD_KEY_TAB, menu_step == 2);
+        ++menu_step;
+    };
     setup.front.frame = [&](const HostFrame& f) {
         paused.push_back(changed_in(f, (256 - 6 * 8) / 2, (240 - 8) / 2, 6 * 8, 8));
+        if (f.index == tab_at + 1)
+            menu_step = 1;
         if (f.index == pause_at || f.index == leave_at)
             host_set_key(OSD_KEY_SCRLOCK, true);
         if (f.index == tab_at)
@@ -73,7 +85,9 @@ TEST(ThreadedHost, PauseShowsPausedHalfOfEverySecondThenTabAndF5WaitsEnd) {
     for (int i = 0; i < 130; ++i)
         EXPECT_EQ(paused[static_cast<size_t>(pause_at + 1 + i)] > 0, i % 60 < 30) << "pause frame " << i;
     for (int i = leave_at + 2; i <= quit_at; ++i)
-        EXPECT_EQ(paused[static_cast<size_t>(i)], 0) << i;
+        if (i != tab_at + 1) { // the menu's own frame
+            EXPECT_EQ(paused[static_cast<size_t>(i)], 0) << i;
+        }
 }
 
 TEST(ThreadedHost, MouseMotionAddedWhileTakenIsNeverLost) {
