@@ -1,7 +1,11 @@
 // Stand-in for the system drivers until they are built: no image loads.
 #include "placeholders/systems.h"
 
-int nes_load_rom() { return 1; }
+// Until the run unit and the generic video routines land: the run's image
+// names and the video memory the drivers allocate.
+char rom_name[2][NAME_FIELD];
+unsigned char* videoram;
+unsigned char* spriteram;
 int coleco_load_rom() { return 1; }
 int genesis_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }
@@ -15,3 +19,11 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
         palette[3 * i + 2] = (i & 4) ? 255 : 0;
     }
 }
+
+// Until the sound chips and the input ports land: the NES's PSG and DAC take
+// no writes, the ports read 0 and every frame is drawn.
+void NESPSG_0_w(int, int) {}
+void DAC_data_w(int, int) {}
+int readinputport(int) { return 0; }
+int framecount;
+int frameskip;
