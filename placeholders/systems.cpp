@@ -6,6 +6,7 @@
 char rom_name[2][NAME_FIELD];
 unsigned char* videoram;
 unsigned char* spriteram;
+unsigned char* dirtybuffer;
 int coleco_load_rom() { return 1; }
 int genesis_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }

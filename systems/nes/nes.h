@@ -67,6 +67,7 @@ void MMC2_latch(int data);
 // own sizes.
 extern unsigned char* videoram;
 extern unsigned char* spriteram;
+extern unsigned char* dirtybuffer;
 
 // ---- Machine (nes_machine.cpp) ------------------------------------------------------
 extern int current_scanline;
@@ -85,3 +86,7 @@ int nes_ppu_r(int offset);
 void nes_ppu_w(int offset, int data);
 void Write_PPU(int data);
 void nes_vh_sprite_dma_w(int offset, int data);
+// A store into videoram that marks the tile-cache renderer's dirty flags.
+void new_videoram_w(int address, int data);
+int nes_vh_start();  // 0, or 1 when memory ran out (nothing kept)
+void nes_vh_stop();

@@ -1,4 +1,6 @@
 // The NES picture processor as the 6502 sees it.
+#include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "systems/nes/nes.h"
@@ -41,8 +43,32 @@ namespace {
 bool mid_frame_early() { return current_scanline <= 238; }
 bool mid_frame() { return current_scanline < 240; }
 
-void store(int address, int data) {
-    if (videoram) videoram[address] = static_cast<unsigned char>(data);
+// Name-table dirty flags of the tile-cache renderer, one buffer per table.
+unsigned char* dirtybuffer2;
+unsigned char* dirtybuffer3;
+unsigned char* dirtybuffer4;
+constexpr int NAME_TILES = 960;
+
+unsigned char* name_table_flags(int n) {
+    switch (n) {
+    case 0: return dirtybuffer;
+    case 1: return dirtybuffer2;
+    case 2: return dirtybuffer3;
+    default: return dirtybuffer4;
+    }
+}
+
+void store(int address, int data, bool tile_cache) {
+    if (videoram == nullptr) return;
+    if (tile_cache) new_videoram_w(address, data);
+    else videoram[address] = static_cast<unsigned char>(data);
+}
+
+void free_video_memory() {
+    for (unsigned char** p : {&videoram, &spriteram, &dirtybuffer, &dirtybuffer2, &dirtybuffer3, &dirtybuffer4}) {
+        std::free(*p);
+        *p = nullptr;
+    }
 }
 
 } // namespace
@@ -146,12 +172,13 @@ void Write_PPU(int data) {
         dirtychar[a >> 4] = 1;
     }
     if (Mapper == 9) MMC2_latch(data);
-    store(a, data);
+    const bool tile_cache = readinputport(2) != 0;
+    store(a, data, tile_cache);
     if ((a & 0x2000) && !four_screen_vram) {
-        if (Mirroring & 2) store(a ^ 0x800, data);
-        if (Mirroring & 1) store(a ^ 0x400, data);
+        if (Mirroring & 2) store(a ^ 0x800, data, tile_cache);
+        if (Mirroring & 1) store(a ^ 0x400, data, tile_cache);
     }
-    if (readinputport(2) == 0 && a >= 0x3000 && a <= 0x3EFF) store(a & 0x2FFF, data);
+    if (!tile_cache && a >= 0x3000 && a <= 0x3EFF) store(a & 0x2FFF, data, false);
     if (a >= 0x3F00) {
         const int v = data & 0x3F;
         const bool pens = Machine->colortable && Machine->pens;
@@ -169,3 +196,43 @@ void Write_PPU(int data) {
 void nes_vh_sprite_dma_w(int, int data) {
     if (spriteram) std::memcpy(spriteram, RAM + ((data & 0xFF) << 8), 256);
 }
+
+void new_videoram_w(int address, int data) {
+    if (address >= 0x2000 && address <= 0x2FFF && videoram[address] != data) {
+        unsigned char* flags = name_table_flags((address >> 10) & 3);
+        const int i = address & 0x3FF;
+        if (flags && i < NAME_TILES) {
+            flags[i] = 1;
+        } else if (flags) {
+            // An attribute byte colours a 4 x 4 block of tiles; the last row
+            // of blocks is cut by the table's 30 rows.
+            const int a = i - NAME_TILES;
+            const int first = 4 * (a & 7) + 128 * (a >> 3);
+            for (int row = 0; row < 4; row++)
+                for (int col = 0; col < 4; col++) {
+                    const int tile = first + 32 * row + col;
+                    if (tile < NAME_TILES) flags[tile] = 1;
+                }
+        }
+    }
+    videoram[address] = static_cast<unsigned char>(data);
+}
+
+int nes_vh_start() {
+    // Zeroed, so that the first frames do not show heap contents.
+    videoram = static_cast<unsigned char*>(std::calloc(0x4000, 1));
+    spriteram = static_cast<unsigned char*>(std::calloc(256, 1));
+    dirtybuffer = static_cast<unsigned char*>(std::malloc(NAME_TILES));
+    dirtybuffer2 = static_cast<unsigned char*>(std::malloc(NAME_TILES));
+    dirtybuffer3 = static_cast<unsigned char*>(std::malloc(NAME_TILES));
+    dirtybuffer4 = static_cast<unsigned char*>(std::malloc(NAME_TILES));
+    if (!videoram || !spriteram || !dirtybuffer || !dirtybuffer2 || !dirtybuffer3 || !dirtybuffer4) {
+        free_video_memory();
+        return 1;
+    }
+    for (int n = 0; n < 4; n++) std::memset(name_table_flags(n), 1, NAME_TILES);
+    std::memset(dirtychar, 0, sizeof dirtychar);
+    return 0;
+}
+
+void nes_vh_stop() { free_video_memory(); }

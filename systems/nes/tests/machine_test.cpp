@@ -2,6 +2,7 @@
 // interrupts and the PPU registers, all through the bus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/memory.h"
@@ -128,6 +129,78 @@ TEST_F(NesMachine, SpriteZeroAtY248NeverHits) {
         EXPECT_EQ(hit_line, y == 0x10 ? 0x17 : -1) << y;
     }
     spriteram = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A machine whose video has started, reset afterwards as a run does.
+class NesVideo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(nestest::start(nestest::numbered_image(3, 2, 4)), 0);
+        ASSERT_EQ(nes_vh_start(), 0);
+        nes_init_machine();
+    }
+    void TearDown() override {
+        nes_vh_stop();
+        nestest::stop();
+    }
+};
+
+TEST_F(NesVideo, NameTableBytesLandWhereTheMirroringPutsThem) {
+    const struct {
+        const char* name;
+        int mirroring, four_screen, address;
+        std::vector<int> lands;
+    } cases[] = {
+        {"vertical", 2, 0, 0x2405, {0x2405, 0x2C05}},
+        {"horizontal", 1, 0, 0x2405, {0x2005, 0x2405}},
+        {"four screens", 2, 1, 0x2405, {0x2405}},
+        {"0x3405 also at 0x2405", 2, 0, 0x3405, {0x2405}},
+    };
+    for (const auto& c : cases) {
+        std::memset(videoram + 0x2000, 0, 0x1000);
+        Mirroring = c.mirroring;
+        four_screen_vram = c.four_screen;
+        cpu_writemem16(0x2006, c.address >> 8);
+        cpu_writemem16(0x2006, c.address & 0xFF);
+        cpu_writemem16(0x2007, 0xA5);
+        std::vector<int> lands;
+        for (int a = 0x2000; a < 0x3000; a++)
+            if (videoram[a] == 0xA5) lands.push_back(a);
+        EXPECT_EQ(lands, c.lands) << c.name;
+    }
+}
+
+TEST_F(NesVideo, TileCacheFlagsFollowTileAndAttributeBytes) {
+    for (int a = 0x2000; a < 0x3000; a++) videoram[a] = 0;
+    std::memset(dirtybuffer, 0, 960);
+    new_videoram_w(0x2005, 0);    // unchanged: no flag
+    new_videoram_w(0x2006, 7);
+    new_videoram_w(0x23F8, 0xFF); // the last row of attribute blocks: two tile rows
+    std::vector<int> flagged;
+    for (int i = 0; i < 960; i++)
+        if (dirtybuffer[i]) flagged.push_back(i);
+    EXPECT_EQ(flagged, (std::vector<int>{6, 896, 897, 898, 899, 928, 929, 930, 931}));
+    EXPECT_EQ(videoram[0x23F8], 0xFF);
+}
+
+TEST_F(NesVideo, DataPortReadsCartridgeChrThroughTheWindows) {
+    cpu_writemem16(0x8000, 1); // 8 KB CHR bank 1: 1 KB banks 8-15
+    cpu_writemem16(0x2006, 0x04);
+    cpu_writemem16(0x2006, 0x10);
+    cpu_readmem16(0x2007);
+    EXPECT_EQ(cpu_readmem16(0x2007), 9);
+    // The first reset copied CHR bank 0 into the PPU image.
+    EXPECT_EQ(videoram[0x1C00], 7);
+}
+
+TEST_F(NesVideo, SpriteDmaCopiesAPageOfTheCpuImage) {
+    for (int i = 0; i < 256; i++) cpu_writemem16(0x0200 + i, i ^ 0x5A);
+    cpu_writemem16(0x4014, 0x02);
+    for (int i = 0; i < 256; i++) ASSERT_EQ(spriteram[i], i ^ 0x5A) << i;
 }
 
 } // namespace
