@@ -1,9 +1,16 @@
 // The host link's cost per request: one request returned and one answer sent
 // and replied to, between the task thread and the host thread, as every file
-// open and frame hand-over does.
+// open and frame hand-over does. Then the host's whole share of a frame: the
+// stub core at 768 x 576 with two streamed channels, run headless for 20,000
+// hand-overs (the stub draws nothing, so the time is the host's and the link's).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/ppcrt.h"
@@ -53,5 +60,32 @@ int bench_host(int argc, char** argv) {
     }
     std::printf("host_request_us %.2f us\n", seconds * 1e6 / requests);
     std::printf("host_requests %.0f per_s\n", requests / seconds);
+
+    // kivo_stub lies beside this program.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return 1;
+    self[n] = '\0';
+    std::string dir(self);
+    dir.erase(dir.rfind('/'));
+    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    const std::string script = std::string(tmpl) + "/bench.stub";
+    std::ofstream(script) << "#!kivo-stub\ndisplay 768 576\ncolors\ntone 0 21960 20 255\ntone 1 21960 34 200\n";
+    const int handovers = smoke ? 300 : 20000;
+    const std::string command = "'" + dir + "/kivo_stub' --headless --watchdog 60 --frames " +
+                                std::to_string(handovers) + " nes '" + script + "' >/dev/null";
+    const auto run_start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double run_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run_start).count();
+    std::remove(script.c_str());
+    rmdir(tmpl);
+    if (status != 0) {
+        std::fprintf(stderr, "host: the stub run failed (%d)\n", status);
+        return 1;
+    }
+    std::printf("host_handovers %.0f per_s\n", handovers / run_seconds);
     return 0;
 }

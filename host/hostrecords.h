@@ -156,6 +156,18 @@ struct ChannelBuffer {
 };
 constexpr int32_t CHANNEL_FLAG_VOLUME = 4;
 
+// Command bits of a SoundChannel.
+enum : int32_t {
+    SOUND_CMD_LOOP = 1,
+    SOUND_CMD_FREQUENCY = 2,
+    SOUND_CMD_VOLUME = 4,
+    SOUND_CMD_NEW_DATA = 8,
+    SOUND_CMD_DATA_COPIED = 16,
+    SOUND_CMD_HOST_SAMPLE = 32,
+    SOUND_CMD_STOP = 64,
+    SOUND_CMD_RESTART = 128,
+};
+
 struct OpenFileRequest {
     char game[16];
     char file[16];

@@ -157,6 +157,7 @@ void VSetPixelFrame() {
     UClock = static_cast<int32_t>(ask(MSG_PIXEL_FRAME, frame_value(CurrentArray, frameskip), 0));
     CurrentArray = 1 - CurrentArray;
     clear_new_buffers(PixelArray[CurrentArray]->palette);
+    osd_screen_switched();
 }
 
 void VSetVectorFrame(VectorBuffer* buffer) {
@@ -166,6 +167,7 @@ void VSetVectorFrame(VectorBuffer* buffer) {
     UClock = static_cast<int32_t>(ask(MSG_VECTOR_FRAME, frame_value(CurrentArray, frameskip), 0));
     CurrentArray = 1 - CurrentArray;
     clear_new_buffers(VectorArray[CurrentArray]->palette);
+    osd_screen_switched();
 }
 
 void ASetChannelFrame(ChannelBuffer*) {}

@@ -21,10 +21,7 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
     }
 }
 
-// Until the sound chips and the input ports land: the NES's PSG and DAC take
-// no writes, the ports read 0 and every frame is drawn.
-void NESPSG_0_w(int, int) {}
-void DAC_data_w(int, int) {}
+// Until the input ports land: the ports read 0 and every frame is drawn.
 int readinputport(int) { return 0; }
 int framecount;
 int frameskip;

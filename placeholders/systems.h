@@ -15,8 +15,6 @@ int cgenie_rom_load();
 void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short* colortable,
                                    const unsigned char* color_prom);
 
-void NESPSG_0_w(int offset, int data);
-void DAC_data_w(int offset, int data);
 int readinputport(int port);
 extern int framecount;
 extern int frameskip;

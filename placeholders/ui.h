@@ -2,8 +2,15 @@
 // cheat engine.
 #pragma once
 
-struct DisplayTextLine;
 struct GfxSet;
+
+// One line of on-screen text; a NULL text ends a list.
+struct DisplayTextLine {
+    const char* text;
+    int color; // UI colour code 0-2
+    int x, y;  // inside the user-interface area
+};
+enum : int { UI_COLOR_PLAIN = 0, UI_COLOR_HIGHLIGHT = 1, UI_COLOR_WARNING = 2 };
 
 void set_ui_visarea(int xmin, int ymin, int xmax, int ymax);
 GfxSet* builduifont();

@@ -7,15 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/osdepend.h"
 #include "platform/hostcore.h"
+#include "platform/media.h"
 #include "platform/ppcrt.h"
+#include "platform/window.h"
 
 namespace {
 
 const char usage_text[] =
-    "usage: kivo --headless [options] SYSTEM [IMAGE]\n"
+    "usage: kivo [options] SYSTEM [IMAGE]             in a window\n"
+    "       kivo --headless [options] SYSTEM [IMAGE]  without one\n"
     "       kivo --list        the systems, by short name\n"
     "       kivo --help\n"
     "options:\n"
@@ -29,7 +37,20 @@ const char usage_text[] =
     "  --rotate-left, --rotate-right, --flipx, --flipy\n"
     "  --trace FILE        one line per message between emulator and host\n"
     "  --watchdog S        give up after S seconds without a message (default 30, 0 off)\n"
-    "  --debug-con FILE    the emulator's debug console (default standard error)\n";
+    "  --debug-con FILE    the emulator's debug console (default standard error)\n"
+    "  --mouse             player 2's port is a mouse\n"
+    "window only:\n"
+    "  --scale N           picture scale 1-8 (default: the largest of 1 to 3 that fits)\n"
+    "  --fullscreen        the whole screen, letterboxed\n"
+    "headless only:\n"
+    "  --frames N          ask the run to end once hand-over N - 1 is answered\n"
+    "  --png N:FILE        write the picture of hand-over N (from 0) as PNG (repeatable)\n"
+    "  --wav FILE          write the mix as a 48000 Hz 16-bit WAV file\n"
+    "  --script FILE       input by hand-over: 'at N press|release|tap KEY',\n"
+    "                      'at N joy P left|right|up|down|b1..b4 0|1', 'at N mouse DX DY', 'at N quit'\n"
+    "  --keys K1,K2,...    keys tapped at successive key waits\n"
+    "  --idle-release MS   a tapped key is released once the emulator has spun MS ms\n"
+    "                      of its own CPU time without a message (default 200)\n";
 
 int usage_error(const char* fmt, const char* arg) {
     std::fprintf(stderr, "kivo: ");
@@ -98,6 +119,162 @@ int check_files(FinderConfig& finder, const std::string& image, const std::strin
     return HOST_EXIT_OK;
 }
 
+// A key by its key-name text or as #code.
+int key_code(const std::string& name) {
+    if (name.size() > 1 && name[0] == '#') {
+        int code = 0;
+        return parse_int(name.c_str() + 1, 1, OSD_MAX_KEY, code) ? code : 0;
+    }
+    for (int k = 1; k <= 85; ++k)
+        if (name == keynames[k - 1])
+            return k;
+    return 0;
+}
+
+struct ScriptAction {
+    enum Kind { PRESS, RELEASE, TAP, JOY, MOUSE, QUIT } kind;
+    int a = 0, b = 0, c = 0; // key; or port, field, value; or dx, dy
+};
+
+// Joystick fields by name: directions 0-3, buttons 4-7.
+int joy_field(const std::string& name) {
+    static const char* const names[] = {"left", "right", "up", "down", "b1", "b2", "b3", "b4"};
+    for (int i = 0; i < 8; ++i)
+        if (name == names[i])
+            return i;
+    return -1;
+}
+
+bool read_script(const std::string& path, std::multimap<int, ScriptAction>& out, std::string& why) {
+    std::ifstream in(path);
+    if (!in) {
+        why = "cannot read script " + path;
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string at, op;
+        int n = -1;
+        if (!(words >> at) || at[0] == '#')
+            continue;
+        words >> n >> op;
+        ScriptAction act{};
+        bool ok = at == "at" && n >= 0;
+        if (ok && (op == "press" || op == "release" || op == "tap")) {
+            std::string key;
+            std::getline(words >> std::ws, key);
+            act.kind = op == "press" ? ScriptAction::PRESS : op == "release" ? ScriptAction::RELEASE : ScriptAction::TAP;
+            act.a = key_code(key);
+            ok = act.a != 0;
+        } else if (ok && op == "joy") {
+            std::string field;
+            act.kind = ScriptAction::JOY;
+            ok = static_cast<bool>(words >> act.a >> field >> act.c) && (act.a == 1 || act.a == 2);
+            act.b = joy_field(field);
+            ok = ok && act.b >= 0;
+        } else if (ok && op == "mouse") {
+            act.kind = ScriptAction::MOUSE;
+            ok = static_cast<bool>(words >> act.a >> act.b);
+        } else if (ok && op == "quit") {
+            act.kind = ScriptAction::QUIT;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            why = path + ":" + std::to_string(number) + ": cannot read '" + line + "'";
+            return false;
+        }
+        out.emplace(n, act);
+    }
+    return true;
+}
+
+// The headless front end: a virtual clock, scripted input, chosen pictures
+// and the mix written to files.
+struct Headless {
+    int frames = 0;             // --frames, 0: no limit
+    std::map<int, std::string> pngs;
+    std::string wav_path;
+    WavWriter wav;
+    std::multimap<int, ScriptAction> script;
+    std::vector<int> keys;      // --keys
+    size_t next_key = 0;
+    std::vector<int> tapped;    // released at the next message
+    bool tap_fresh = false;
+    int64_t tap_cpu_ms = 0;     // the task's CPU time when the last key was tapped
+    int idle_release = 200;
+    int64_t emulated = 0;       // frames handed over, for the clock
+    bool failed_file = false;
+
+    void tap(int code) {
+        host_set_key(code, true);
+        tapped.push_back(code);
+        tap_fresh = true;
+        tap_cpu_ms = ppc_task_cpu_ms();
+    }
+    // A task that waits on Keys without a message (a key-release wait) gets
+    // its key released once it has spun for idle_release ms of its own CPU
+    // time; wall time alone would drop keys on a loaded machine before the
+    // task had even looked at them.
+    void release_idle_taps() {
+        if (!tapped.empty() && ppc_task_cpu_ms() - tap_cpu_ms >= idle_release)
+            release_taps();
+    }
+    void release_taps() {
+        for (int code : tapped)
+            host_set_key(code, false);
+        tapped.clear();
+    }
+
+    void act(const ScriptAction& a) {
+        HostInput& in = host_input();
+        switch (a.kind) {
+        case ScriptAction::PRESS: host_set_key(a.a, true); break;
+        case ScriptAction::RELEASE: host_set_key(a.a, false); break;
+        case ScriptAction::TAP: tap(a.a); break;
+        case ScriptAction::JOY: {
+            PortState& p = a.a == 1 ? in.port1 : in.port2;
+            host_set_port_byte(a.b < 4 ? p.directions[a.b] : p.buttons[a.b - 4], a.c);
+            break;
+        }
+        case ScriptAction::MOUSE: host_add_motion(a.a, a.b); break;
+        case ScriptAction::QUIT: host_set_key(0, true); break;
+        }
+    }
+
+    int32_t frame(const HostFrame& f) {
+        if (wav.file)
+            wav.add(f.audio, f.audio_samples);
+        if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
+            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
+            failed_file = true;
+        }
+        auto range = script.equal_range(f.index);
+        for (auto it = range.first; it != range.second; ++it)
+            act(it->second);
+        if (frames > 0 && f.index == frames - 1)
+            host_set_key(0, true);
+        emulated += f.frameskip + 1;
+        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
+    }
+
+    void message(uint32_t id) {
+        // A key wait that finds no key down is what asks for the next key.
+        bool any = false;
+        for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
+            any = host_key(k) != 0;
+        if (tap_fresh)
+            tap_fresh = false;
+        else if (!tapped.empty())
+            release_taps();
+        if (id == MSG_INPUT_UPDATE && !any && next_key < keys.size()) {
+            tap(keys[next_key++]);
+            tap_fresh = false; // this message is over: the next one releases it
+        }
+    }
+};
+
 } // namespace
 
 int kivo_main(int argc, char** argv) {
@@ -110,6 +287,11 @@ int kivo_main(int argc, char** argv) {
     std::string image_path;
     int npositional = 0;
     setup.watchdog_seconds = 30;
+    Headless hl;
+    WindowOptions window;
+    bool watchdog_given = false;
+    int idle_release = 200;
+    std::string script_path;
 
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -138,6 +320,44 @@ int kivo_main(int argc, char** argv) {
             spec.flipx = 1;
         } else if (a == "--flipy") {
             spec.flipy = 1;
+        } else if (a == "--mouse") {
+            setup.mouse = true;
+        } else if (a == "--fullscreen") {
+            window.fullscreen = true;
+        } else if (a == "--scale") {
+            if (!(v = value(a.c_str())))
+                return HOST_EXIT_USAGE;
+            if (!parse_int(v, 1, 8, window.scale))
+                return usage_error("--scale takes 1 to 8, not '%s'", v);
+        } else if (a == "--frames" || a == "--png" || a == "--wav" || a == "--script" || a == "--keys" ||
+                   a == "--idle-release") {
+            if (!(v = value(a.c_str())))
+                return HOST_EXIT_USAGE;
+            if (a == "--frames" && !parse_int(v, 1, 1 << 30, hl.frames))
+                return usage_error("--frames takes a count of hand-overs, not '%s'", v);
+            if (a == "--idle-release" && !parse_int(v, 1, 60000, idle_release))
+                return usage_error("--idle-release takes milliseconds, not '%s'", v);
+            if (a == "--wav")
+                hl.wav_path = v;
+            if (a == "--script")
+                script_path = v;
+            if (a == "--png") {
+                const char* colon = std::strchr(v, ':');
+                int n = 0;
+                if (!colon || !colon[1] || !parse_int(std::string(v, colon).c_str(), 0, 1 << 30, n))
+                    return usage_error("--png takes N:FILE, not '%s'", v);
+                hl.pngs[n] = colon + 1;
+            }
+            if (a == "--keys") {
+                std::istringstream list(v);
+                std::string key;
+                while (std::getline(list, key, ',')) {
+                    const int code = key_code(key);
+                    if (!code)
+                        return usage_error("--keys: no key '%s'", key.c_str());
+                    hl.keys.push_back(code);
+                }
+            }
         } else if (a == "--rompath" || a == "--datadir" || a == "--record" || a == "--playback" ||
                    a == "--member" || a == "--trace" || a == "--debug-con" || a == "--frameskip" ||
                    a == "--watchdog") {
@@ -161,6 +381,7 @@ int kivo_main(int argc, char** argv) {
                 return usage_error("--frameskip takes 0 to 3, not '%s'", v);
             else if (a == "--watchdog" && !parse_int(v, 0, 86400, setup.watchdog_seconds))
                 return usage_error("--watchdog takes seconds, not '%s'", v);
+            watchdog_given = watchdog_given || a == "--watchdog";
         } else if (a.size() > 1 && a[0] == '-') {
             return usage_error("unknown option %s", a.c_str());
         } else if (npositional < 2) {
@@ -170,10 +391,6 @@ int kivo_main(int argc, char** argv) {
         }
     }
 
-    if (!headless && !list) {
-        std::fprintf(stderr, "kivo: the window front end is not built yet; run with --headless\n");
-        return HOST_EXIT_USAGE;
-    }
     if (!list && npositional == 0)
         return usage_error("%s", "no system named");
     setup.finder.datadir = datadir;
@@ -194,7 +411,35 @@ int kivo_main(int argc, char** argv) {
     setup.trace = trace;
     ppc_set_console_path(debug_con.empty() ? nullptr : debug_con.c_str());
 
+    if (!headless && !list) {
+        // A user may pause the game for as long as they like: the emulator
+        // then sends nothing, so the window keeps no watchdog unless asked.
+        if (!watchdog_given)
+            setup.watchdog_seconds = 0;
+        const int code = window_run(setup, window);
+        if (trace)
+            std::fclose(trace);
+        return code;
+    }
+
+    if (!script_path.empty()) {
+        std::string why;
+        if (!read_script(script_path, hl.script, why))
+            return usage_error("%s", why.c_str());
+    }
+    if (!hl.wav_path.empty() && !hl.wav.open(hl.wav_path, 48000)) {
+        std::fprintf(stderr, "kivo: cannot write %s\n", hl.wav_path.c_str());
+        return HOST_EXIT_USAGE;
+    }
+    setup.require_display = hl.frames > 0 || !hl.pngs.empty() || !hl.wav_path.empty();
+    setup.front.frame = [&hl](const HostFrame& f) { return hl.frame(f); };
+    setup.front.message = [&hl](uint32_t id) { hl.message(id); };
+    setup.front.poll_ms = idle_release;
+    hl.idle_release = idle_release;
+    setup.front.poll = [&hl]() { hl.release_idle_taps(); };
+
     HostOutcome outcome = hostcore_run(setup);
+    hl.wav.close();
     if (outcome.task_running) {
         // The emulator is stuck or misbehaving: keep what was written, leave it.
         std::fflush(nullptr);
@@ -202,6 +447,8 @@ int kivo_main(int argc, char** argv) {
     }
     if (trace)
         std::fclose(trace);
+    if (outcome.code == HOST_EXIT_OK && hl.failed_file)
+        outcome.code = HOST_EXIT_USAGE;
     if (list && outcome.code == HOST_EXIT_OK)
         for (const HostSystem& s : outcome.systems)
             std::printf("%-10s %s\n", s.name.c_str(), s.description.c_str());

@@ -3,19 +3,85 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/driver.h"
 #include "host/hostrecords.h"
 #include "host/mainppc.h"
+#include "platform/mixer.h"
 #include "platform/ppcrt.h"
 
 namespace {
+
+HostInput shared_input;
+
+// Reads a PCM WAV file (8 or 16 bits, mono or stereo) into signed 8-bit mono.
+bool read_wav(int fd, HostHeldSample& out) {
+    std::vector<uint8_t> file;
+    uint8_t chunk[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, at);
+        if (n <= 0)
+            break;
+        file.insert(file.end(), chunk, chunk + n);
+        at += n;
+        if (file.size() > (64u << 20))
+            return false;
+    }
+    auto u16 = [&](size_t o) { return static_cast<uint32_t>(file[o] | file[o + 1] << 8); };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) || std::memcmp(file.data() + 8, "WAVE", 4))
+        return false;
+    uint32_t channels = 0, rate = 0, bits = 0;
+    bool have_format = false;
+    for (size_t o = 12; o + 8 <= file.size();) {
+        const uint32_t size = u32(o + 4);
+        const size_t body = o + 8;
+        if (size > file.size() - body)
+            return false;
+        if (!std::memcmp(file.data() + o, "fmt ", 4) && size >= 16) {
+            if (u16(body) != 1)
+                return false;
+            channels = u16(body + 2);
+            rate = u32(body + 4);
+            bits = u16(body + 14);
+            have_format = true;
+        } else if (!std::memcmp(file.data() + o, "data", 4)) {
+            if (!have_format || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
+                rate > 1000000)
+                return false;
+            const size_t frame = channels * bits / 8;
+            const size_t frames = size / frame;
+            out.data.resize(frames);
+            out.frequency = static_cast<int32_t>(rate);
+            for (size_t f = 0; f < frames; ++f) {
+                int sum = 0;
+                for (uint32_t c = 0; c < channels; ++c) {
+                    const size_t p = body + f * frame + c * bits / 8;
+                    sum += bits == 8 ? file[p] - 128 : static_cast<int16_t>(u16(p)) >> 8;
+                }
+                out.data[f] = static_cast<int8_t>(sum / static_cast<int>(channels));
+            }
+            return true;
+        }
+        o = body + size + (size & 1);
+    }
+    return false;
+}
+
+struct HeldSample {
+    HostSampleInfo info{};
+    HostHeldSample sound;
+};
 
 enum class State { START, IDLE, RUN, END };
 
@@ -86,9 +152,40 @@ struct Host {
     RunRequest run{};
     std::string image_alias, playback_alias, record_alias;
     std::map<HostFile*, OpenHostFile> files;
-    VideoOpenReply refused{};
+    VideoOpenReply reply{};
+    int frames_per_second = 60;
 
-    explicit Host(HostSetup& s) : setup(s) {}
+    // The display: two pixel buffers with margins, open between
+    // MSG_VIDEO_OPEN and MSG_VIDEO_CLOSE.
+    bool display_open = false;
+    bool display_seen = false; // opened during this run
+    int width = 0, height = 0;
+    PixelBuffer pixel[2]{};
+    std::vector<uint8_t> pixel_memory[2];
+    int expected_buffer = 0;
+    int handovers = 0;
+    uint32_t rgb[256]{};
+
+    // The channel buffers of every run, each channel with its own area.
+    ChannelBuffer channels[2]{};
+    SoundChannel channel_records[2][SOUND_CHANNELS]{};
+    int8_t channel_data[2][SOUND_CHANNELS][SOUND_CHANNEL_DATA]{};
+    Mixer mixer;
+    std::vector<int16_t> audio;
+    int64_t audio_fraction = 0;
+
+    // Samples loaded for this run, by reference.
+    std::map<intptr_t, std::unique_ptr<HeldSample>> samples;
+    intptr_t next_reference = 1;
+
+    explicit Host(HostSetup& s) : setup(s) {
+        for (int b = 0; b < 2; ++b)
+            channels[b].channel = channel_records[b];
+        mixer.sample = [this](intptr_t ref) -> const HostHeldSample* {
+            auto it = samples.find(ref);
+            return it == samples.end() ? nullptr : &it->second->sound;
+        };
+    }
 
     void trace(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         if (!setup.trace)
@@ -135,6 +232,23 @@ struct Host {
         playback_alias = f.playback.alias;
         record_alias = f.record.alias;
         run = RunRequest{};
+        for (int b = 0; b < 2; ++b) {
+            channels[b] = ChannelBuffer{};
+            channels[b].channel = channel_records[b];
+            channels[b].master_volume = 100;
+            for (int c = 0; c < SOUND_CHANNELS; ++c) {
+                channel_records[b][c] = SoundChannel{};
+                channel_records[b][c].own_data = channel_data[b][c];
+            }
+            run.channel[b] = &channels[b];
+        }
+        run.channel_size = sizeof(ChannelBuffer);
+        mixer.reset();
+        audio_fraction = 0;
+        display_seen = false;
+        frames_per_second = outcome.systems[static_cast<size_t>(index)].frames_per_second;
+        if (frames_per_second <= 0)
+            frames_per_second = 60;
         run.options[OPT_SYSTEM] = index;
         run.options[OPT_IMAGE] = image_alias.empty() ? 0 : reinterpret_cast<intptr_t>(image_alias.c_str());
         run.options[OPT_NOSOUND] = spec.nosound;
@@ -253,6 +367,144 @@ struct Host {
         files.clear();
     }
 
+    void video_open(PPCMessage* msg) {
+        const auto* req = reinterpret_cast<const VideoOpenRequest*>(PPCGetMessageAttr(msg, PPCMSGTAG_DATA));
+        if (!req || display_open) {
+            protocol_error(req ? "the display is already open" : "malformed request", MSG_VIDEO_OPEN);
+            return;
+        }
+        reply = VideoOpenReply{};
+        const bool fits = req->width >= 1 && req->height >= 1 && req->width <= 4096 && req->height <= 4096;
+        if (fits) {
+            width = req->width;
+            height = req->height;
+            const int pitch = (width + 32 + 3) & ~3;
+            for (int b = 0; b < 2; ++b) {
+                pixel_memory[b].assign(static_cast<size_t>(pitch) * (height + 16), 0);
+                pixel[b] = PixelBuffer{};
+                pixel[b].x_origin = 16;
+                pixel[b].y_origin = 8;
+                pixel[b].row_bytes = pitch;
+                pixel[b].pixel_bytes = 1;
+                pixel[b].base = pixel_memory[b].data();
+                reply.pixel[b] = &pixel[b];
+            }
+            std::memset(rgb, 0, sizeof rgb);
+            HostInput& in = shared_input;
+            reply.ok = 1;
+            reply.width = width;
+            reply.height = height;
+            reply.keys = in.keys;
+            reply.port1 = &in.port1;
+            reply.port2 = &in.port2;
+            reply.pixel_size = sizeof(PixelBuffer);
+            display_open = true;
+            display_seen = true;
+            expected_buffer = 0;
+            handovers = 0;
+        }
+        trace("> MSG_VIDEO_OPEN %dx%d -> %s", req->width, req->height, fits ? "open" : "refused");
+        PPCReplyMessage(msg);
+        give_answer(reinterpret_cast<intptr_t>(&reply), MSG_VIDEO_OPEN);
+        if (fits && setup.front.video_open)
+            setup.front.video_open(width, height);
+    }
+
+    void pixel_frame(PPCMessage* msg) {
+        const intptr_t value = PPCGetMessageAttr(msg, PPCMSGTAG_DATA);
+        if (!display_open) {
+            protocol_error("no display is open", MSG_PIXEL_FRAME);
+            return;
+        }
+        const int b = static_cast<int>(value & 1);
+        const int fs = static_cast<int>((value >> 4) & 0xF);
+        if ((value & ~static_cast<intptr_t>(0xF1)) != 0x100 || b != expected_buffer || fs > 3) {
+            char what[64];
+            std::snprintf(what, sizeof what, "bad frame value 0x%lx", static_cast<long>(value));
+            protocol_error(what, MSG_PIXEL_FRAME);
+            return;
+        }
+        PixelBuffer& p = pixel[b];
+        int changed = 0;
+        for (int i = 0; i < 256; ++i) {
+            const PaletteEntry& e = p.palette[i];
+            if (!e.changed)
+                continue;
+            ++changed;
+            rgb[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
+        }
+        const uint8_t* picture = p.base + p.y_origin * p.row_bytes + p.x_origin;
+        // Systems that redraw only what changed draw into one buffer; the
+        // other one must hold the same picture.
+        PixelBuffer& q = pixel[1 - b];
+        uint8_t* other = q.base + q.y_origin * q.row_bytes + q.x_origin;
+        for (int r = 0; r < height; ++r)
+            std::memcpy(other + r * q.row_bytes, picture + r * p.row_bytes, static_cast<size_t>(width));
+
+        HostFrame f{};
+        f.index = handovers;
+        f.value = value;
+        f.frameskip = fs;
+        f.width = width;
+        f.height = height;
+        f.pixels = picture;
+        f.pitch = p.row_bytes;
+        f.rgb = rgb;
+        f.background_pen = p.background_pen;
+        f.changed = changed;
+        f.frames_per_second = frames_per_second;
+        const ChannelBuffer& cb = channels[b];
+        for (int c = 0; c < SOUND_CHANNELS; ++c)
+            f.commands[c] = cb.channel[c].command;
+        if (!mixer.take(cb)) {
+            protocol_error("new data that was not copied", MSG_PIXEL_FRAME);
+            return;
+        }
+        audio_fraction += static_cast<int64_t>(fs + 1) * MIX_RATE;
+        const size_t n = static_cast<size_t>(audio_fraction / frames_per_second);
+        audio_fraction -= static_cast<int64_t>(n) * frames_per_second;
+        audio.resize(n);
+        mixer.mix(audio.data(), n);
+        f.audio = audio.data();
+        f.audio_samples = n;
+
+        const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
+        if (setup.trace) {
+            char words[16 * 12] = "";
+            size_t at = 0;
+            for (int c = 0; c < SOUND_CHANNELS; ++c)
+                at += static_cast<size_t>(std::snprintf(words + at, sizeof words - at, c ? ",%d" : "%d", f.commands[c]));
+            trace("> MSG_PIXEL_FRAME %dx%d frame=0x%03lx clock=%d changed=%d commands=%s", width, height,
+                  static_cast<long>(value), clock, changed, words);
+        }
+        expected_buffer = 1 - b;
+        ++handovers;
+        PPCReplyMessage(msg);
+        give_answer(clock, MSG_PIXEL_FRAME);
+    }
+
+    void read_sound(PPCMessage* msg) {
+        const auto handle = static_cast<int32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_DATA));
+        HostSampleInfo* info = nullptr;
+        const int fd = handle ? ppc_fd_of(handle) : -1;
+        auto held = std::make_unique<HeldSample>();
+        if (fd >= 0 && read_wav(fd, held->sound)) {
+            const intptr_t ref = next_reference++;
+            held->info.reference = static_cast<int32_t>(ref);
+            held->info.frequency = held->sound.frequency;
+            held->info.volume = 255;
+            info = &held->info;
+            samples[ref] = std::move(held);
+        }
+        if (info)
+            trace("> MSG_READ_SOUND handle=%d -> reference=%d frequency=%d length=%zu", handle, info->reference,
+                  info->frequency, samples[info->reference]->sound.data.size());
+        else
+            trace("> MSG_READ_SOUND handle=%d -> none", handle);
+        PPCReplyMessage(msg);
+        give_answer(reinterpret_cast<intptr_t>(info), MSG_READ_SOUND);
+    }
+
     void handle(PPCMessage* msg) {
         const auto id = static_cast<uint32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_ID));
         if (PPCGetMessageAttr(msg, PPCMSGTAG_REPLIED))
@@ -300,22 +552,37 @@ struct Host {
                 protocol_error("wrong length", id);
                 return;
             }
-            trace("> MSG_VIDEO_OPEN -> refused");
+            video_open(msg);
+            break;
+        case MSG_VIDEO_CLOSE:
+            trace("> MSG_VIDEO_CLOSE");
+            if (display_open && setup.front.video_close)
+                setup.front.video_close();
+            display_open = false;
             PPCReplyMessage(msg);
-            give_answer(reinterpret_cast<intptr_t>(&refused), id);
+            break;
+        case MSG_PIXEL_FRAME:
+            pixel_frame(msg);
             break;
         case MSG_INPUT_UPDATE:
             trace("> MSG_INPUT_UPDATE");
             PPCReplyMessage(msg);
             break;
         case MSG_READ_SOUND:
-            trace("> MSG_READ_SOUND -> none");
-            PPCReplyMessage(msg);
-            give_answer(0, id);
+            read_sound(msg);
             break;
         case MSG_RUN_DONE:
             trace("> MSG_RUN_DONE");
             drop_open_files();
+            samples.clear();
+            std::atomic_ref<uint8_t>(shared_input.keys[0]).store(0, std::memory_order_relaxed);
+            if (display_open && setup.front.video_close)
+                setup.front.video_close();
+            display_open = false;
+            if (setup.require_display && !display_seen && outcome.code == HOST_EXIT_OK) {
+                std::fprintf(stderr, "kivo: the run ended without opening the display\n");
+                outcome.code = HOST_EXIT_STARTUP;
+            }
             PPCReplyMessage(msg);
             next();
             break;
@@ -328,6 +595,27 @@ struct Host {
 
 } // namespace
 
+HostInput& host_input() { return shared_input; }
+
+void host_set_key(int code, bool down) {
+    if (code >= 0 && code < 256)
+        std::atomic_ref<uint8_t>(shared_input.keys[code]).store(down ? 1 : 0, std::memory_order_relaxed);
+}
+
+uint8_t host_key(int code) {
+    return code >= 0 && code < 256 ? std::atomic_ref<uint8_t>(shared_input.keys[code]).load(std::memory_order_relaxed)
+                                   : 0;
+}
+
+void host_set_port_byte(int8_t& field, int value) {
+    std::atomic_ref<int8_t>(field).store(static_cast<int8_t>(value), std::memory_order_relaxed);
+}
+
+void host_add_motion(int dx, int dy) {
+    std::atomic_ref<int32_t>(shared_input.port2.motion_x).fetch_add(dx, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(shared_input.port2.motion_y).fetch_add(dy, std::memory_order_relaxed);
+}
+
 HostOutcome hostcore_run(HostSetup& setup) {
     Host h(setup);
     h.port = ppc_make_port();
@@ -337,12 +625,29 @@ HostOutcome hostcore_run(HostSetup& setup) {
     h.startup.host_port = h.port;
     h.startup.must_be_1 = setup.startup_words[0];
     h.startup.must_be_0 = setup.startup_words[1];
+    std::memset(&shared_input.port1, 0, sizeof shared_input.port1);
+    std::memset(&shared_input.port2, 0, sizeof shared_input.port2);
+    shared_input.port1.device = 1;
+    shared_input.port2.device = setup.mouse ? 2 : 1;
     ppc_start_task(setup.entry ? setup.entry : kivo_task_main, &h.startup, h.task_port, h.port);
     const auto patience = std::chrono::seconds(setup.watchdog_seconds);
+    auto last_message = std::chrono::steady_clock::now();
     while (!h.finished) {
-        bool arrived = setup.watchdog_seconds > 0
-                           ? ppc_wait_port_until(h.port, std::chrono::steady_clock::now() + patience)
-                           : ppc_wait_port_forever(h.port);
+        bool arrived;
+        if (setup.front.poll_ms > 0 && setup.front.poll) {
+            arrived = ppc_wait_port_until(h.port, std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(setup.front.poll_ms));
+            if (!arrived) {
+                setup.front.poll();
+                if (setup.watchdog_seconds <= 0 || std::chrono::steady_clock::now() - last_message < patience)
+                    continue;
+            }
+        } else {
+            arrived = setup.watchdog_seconds > 0
+                          ? ppc_wait_port_until(h.port, std::chrono::steady_clock::now() + patience)
+                          : ppc_wait_port_forever(h.port);
+        }
+        last_message = std::chrono::steady_clock::now();
         if (!arrived) {
             std::fprintf(stderr, "kivo: watchdog: no message from the emulator for %d s in state %s\n",
                          setup.watchdog_seconds, state_name(h.state));
@@ -350,10 +655,15 @@ HostOutcome hostcore_run(HostSetup& setup) {
             break;
         }
         while (!h.finished)
-            if (PPCMessage* msg = PPCGetMessage(h.port))
+            if (PPCMessage* msg = PPCGetMessage(h.port)) {
+                const auto id = static_cast<uint32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_ID));
+                const bool returned = PPCGetMessageAttr(msg, PPCMSGTAG_REPLIED) != 0;
                 h.handle(msg);
-            else
+                if (!returned && setup.front.message)
+                    setup.front.message(id);
+            } else {
                 break;
+            }
     }
     h.outcome.task_running = !h.task_ended;
     if (h.outcome.task_running) {

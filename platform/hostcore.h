@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/hostrecords.h"
 #include "platform/finder.h"
 
 // One run the host asks for. The system is named by its short name and
@@ -28,6 +29,49 @@ struct HostSystem {
     int frames_per_second;
 };
 
+// One handed-over frame as a front end sees it, before it is answered.
+struct HostFrame {
+    int index;              // hand-overs of this run so far, 0 for the first
+    intptr_t value;         // the frame value
+    int frameskip;          // from the frame value
+    int width, height;
+    const uint8_t* pixels;  // row 0 of the picture: one pen per pixel
+    int pitch;              // bytes from one row to the next
+    const uint32_t* rgb;    // the 256 pens as 0xRRGGBB, changes applied
+    int background_pen;
+    int changed;            // palette entries changed with this frame
+    int32_t commands[SOUND_CHANNELS];
+    const int16_t* audio;   // the mix of this hand-over, MIX_RATE mono
+    size_t audio_samples;
+    int frames_per_second;  // of the running system
+};
+
+// What a front end adds to the host core. Every hook is optional.
+struct HostFrontEnd {
+    // Called at each hand-over; returns the clock in milliseconds to answer with.
+    std::function<int32_t(const HostFrame&)> frame;
+    // Called after each message from the emulator has been handled.
+    std::function<void(uint32_t id)> message;
+    // Called when no message came for poll_ms milliseconds (0: never).
+    int poll_ms = 0;
+    std::function<void()> poll;
+    std::function<void(int width, int height)> video_open;
+    std::function<void()> video_close;
+};
+
+// The key array and the two ports the host shares with the emulator, one set
+// for the whole program. Write them through the helpers (atomic access).
+struct HostInput {
+    uint8_t keys[256];
+    PortState port1;
+    PortState port2;
+};
+HostInput& host_input();
+void host_set_key(int code, bool down);
+uint8_t host_key(int code);
+void host_set_port_byte(int8_t& field, int value);
+void host_add_motion(int dx, int dy);
+
 struct HostSetup {
     FinderConfig finder;           // image, record and playback aliases included
     std::vector<HostRunSpec> runs; // none: end at once after the driver list
@@ -38,6 +82,10 @@ struct HostSetup {
     // Runs once the systems are known and before the first run request;
     // a non-zero result is the exit code, and the host sends the end request.
     std::function<int()> before_runs;
+    HostFrontEnd front;
+    bool mouse = false;            // Port2 is a mouse
+    // A run that ends without opening the display counts as a failed set-up.
+    bool require_display = false;
 };
 
 // Exit codes of the host.

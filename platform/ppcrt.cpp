@@ -2,6 +2,8 @@
 #include "platform/ppcrt.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -290,6 +292,17 @@ void ppc_start_task(int (*entry)(), const HostStartupInfo* startup, PPCMsgPort* 
         entry();
         PPCSendMessage(notice_port, &task_ended_notice, 0, 0, PPC_MSG_TASK_ENDED);
     });
+}
+
+int64_t ppc_task_cpu_ms() {
+    // The task's own CPU time tells a task that spins on Keys (it burns CPU)
+    // from one that the machine simply has not scheduled yet.
+    clockid_t clock;
+    timespec ts;
+    if (!task_thread.joinable() || pthread_getcpuclockid(task_thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &ts) != 0)
+        return INT64_MAX;
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void ppc_join_task() {

@@ -56,6 +56,8 @@ bool ppc_wait_port_forever(PPCMsgPort* port);
 void ppc_start_task(int (*entry)(), const HostStartupInfo* startup, PPCMsgPort* task_port,
                     PPCMsgPort* notice_port);
 void ppc_join_task();
+// CPU time the task thread has used, in ms; INT64_MAX when no task runs.
+int64_t ppc_task_cpu_ms();
 // Start-up data and port seen by PPCGetTaskAttr when a test calls the entry itself.
 void ppc_set_task_attrs(const HostStartupInfo* startup, PPCMsgPort* task_port);
 

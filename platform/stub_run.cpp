@@ -10,10 +10,26 @@
 //   fail                       end the run as failed
 //   hang                       never return and send nothing
 //   send ID                    send a request the protocol lacks
+// and the display, picture and sound of a frame loop, which runs after the
+// script when it opened a display:
+//   display W H                open a display of W x H pixels
+//   colors                     allocate the known palette (hands over frame 0)
+//   picture whole|cells|marked the pattern: repainted every frame, drawn one
+//                              sixteenth per frame for the first 16 frames, or
+//                              redrawn where marked (all when scrbitmap_dirty)
+//   pen P R G B at F           change pen P at emulated frame F
+//   clear at F                 clear the screen at emulated frame F
+//   tone CH RATE PERIOD VOL    a square wave of PERIOD samples streamed on CH
+//   readkey                    wait for a key with osd_read_key and print its code
+//   samples NAME...            load the named samples with readsamples and print each
+// Each frame runs the hot keys, the picture, the sound, and on every
+// (frameskip + 1)-th frame the hand-over; the loop ends when the hot keys
+// end the run.
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -21,13 +37,122 @@
 #include <thread>
 #include <vector>
 
+#include "core/common.h"
 #include "core/driver.h"
 #include "host/mainppc.h"
 #include "host/osdepend.h"
+#include "placeholders/ui.h"
+#include "platform/stub_picture.h"
 
 int frameskip = 0;
 
 namespace {
+
+struct PenChange {
+    int frame, pen, r, g, b;
+};
+struct Tone {
+    int channel, rate, period, volume, phase;
+};
+
+// The frame loop's state for one run.
+struct Loop {
+    MachineDriver machine{};
+    OsdBitmap* screen = nullptr;
+    unsigned short pens[256]{};
+    StubPicture picture = StubPicture::NONE;
+    std::vector<PenChange> pen_changes;
+    std::vector<int> clears;
+    std::vector<Tone> tones;
+    std::vector<uint8_t> marked; // cells still to draw
+    int frame = 0;
+    int cells_x = 0, cells_y = 0;
+};
+Loop* loop = nullptr;
+
+void draw_cell(OsdBitmap* b, int cx, int cy) {
+    for (int y = cy * 8; y < cy * 8 + 8 && y < b->height; ++y) {
+        uint8_t* row = bitmap_row(b, y);
+        for (int x = cx * 8; x < cx * 8 + 8 && x < b->width; ++x)
+            row[x] = stub_pattern_pen(x, y);
+    }
+}
+
+void stub_vh_update(OsdBitmap* b) {
+    Loop& l = *loop;
+    switch (l.picture) {
+    case StubPicture::NONE:
+        break;
+    case StubPicture::WHOLE:
+        for (int cy = 0; cy < l.cells_y; ++cy)
+            for (int cx = 0; cx < l.cells_x; ++cx)
+                draw_cell(b, cx, cy);
+        break;
+    case StubPicture::CELLS:
+        for (int cy = 0; cy < l.cells_y; ++cy)
+            for (int cx = 0; cx < l.cells_x; ++cx)
+                if ((cy * l.cells_x + cx) % 16 == l.frame)
+                    draw_cell(b, cx, cy);
+        break;
+    case StubPicture::MARKED:
+        if (scrbitmap_dirty) {
+            std::fill(l.marked.begin(), l.marked.end(), 1);
+            scrbitmap_dirty = 0;
+        }
+        for (int cy = 0; cy < l.cells_y; ++cy)
+            for (int cx = 0; cx < l.cells_x; ++cx) {
+                uint8_t& m = l.marked[static_cast<size_t>(cy * l.cells_x + cx)];
+                if (m)
+                    draw_cell(b, cx, cy);
+                m = 0;
+            }
+        break;
+    }
+}
+
+void stream_tones(Loop& l) {
+    const int fps = l.machine.frames_per_second;
+    for (Tone& t : l.tones) {
+        const int n = t.rate / fps;
+        std::vector<signed char> block(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            block[static_cast<size_t>(i)] = static_cast<signed char>(t.phase < t.period / 2 ? 100 : -100);
+            t.phase = (t.phase + 1) % t.period;
+        }
+        osd_play_streamed_sample(t.channel, block.data(), n, t.rate, t.volume);
+    }
+    osd_update_audio();
+}
+
+void frame_loop(Loop& l) {
+    int framecount = 0;
+    for (l.frame = 0;; ++l.frame) {
+        if (osd_handle_event())
+            break;
+        for (const PenChange& p : l.pen_changes)
+            if (p.frame == l.frame)
+                osd_modify_pen(p.pen, static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                               static_cast<unsigned char>(p.b));
+        for (int f : l.clears)
+            if (f == l.frame)
+                osd_clearbitmap(l.screen);
+        l.machine.vh_update(l.screen);
+        stream_tones(l);
+        if (++framecount > frameskip) {
+            framecount = 0;
+            osd_poll_joystick();
+            osd_update_display();
+        }
+    }
+}
+
+void free_font() {
+    if (GfxSet* font = Machine->uifont) {
+        osd_free_bitmap(font->gfxdata);
+        std::free(font);
+        Machine->uifont = nullptr;
+    }
+}
 
 constexpr const char marker[] = "#!kivo-stub";
 
@@ -64,6 +189,96 @@ int run_script(const std::string& text, const char* game) {
             std::fflush(stdout);
             for (;;)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (op == "display") {
+            int w = 0, h = 0;
+            in >> w >> h;
+            Loop& l = *loop;
+            l.machine = *drivers[0]->drv;
+            l.machine.screen_width = w;
+            l.machine.screen_height = h;
+            l.machine.total_colors = 256;
+            l.machine.vh_update = stub_vh_update;
+            Machine->drv = &l.machine;
+            Machine->orientation = 0;
+            Machine->pens = l.pens;
+            l.screen = osd_create_display(w, h, 0);
+            Machine->scrbitmap = l.screen;
+            if (!l.screen) {
+                std::printf("Unable to initialize display\n");
+                result = 1;
+                break;
+            }
+            l.cells_x = (w + 7) / 8;
+            l.cells_y = (h + 7) / 8;
+            l.marked.assign(static_cast<size_t>(l.cells_x * l.cells_y), 1);
+            continue;
+        }
+        if (op == "colors") {
+            std::vector<unsigned char> palette(256 * 3);
+            for (int i = 0; i < 256; ++i)
+                stub_palette_colour(i, &palette[static_cast<size_t>(3 * i)]);
+            osd_allocate_colors(256, palette.data(), loop->pens);
+            if (!Machine->uifont)
+                Machine->uifont = builduifont();
+            continue;
+        }
+        if (op == "picture") {
+            std::string kind;
+            in >> kind;
+            loop->picture = kind == "whole" ? StubPicture::WHOLE
+                            : kind == "cells" ? StubPicture::CELLS
+                            : kind == "marked" ? StubPicture::MARKED
+                                               : StubPicture::NONE;
+            continue;
+        }
+        if (op == "pen") {
+            PenChange p{};
+            std::string at;
+            in >> p.pen >> p.r >> p.g >> p.b >> at >> p.frame;
+            loop->pen_changes.push_back(p);
+            continue;
+        }
+        if (op == "clear") {
+            std::string at;
+            int f = 0;
+            in >> at >> f;
+            loop->clears.push_back(f);
+            continue;
+        }
+        if (op == "tone") {
+            Tone t{};
+            in >> t.channel >> t.rate >> t.period >> t.volume;
+            if (t.period >= 2 && t.rate > 0)
+                loop->tones.push_back(t);
+            continue;
+        }
+        if (op == "samples") {
+            std::vector<std::string> words;
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            std::vector<const char*> names;
+            for (const std::string& w : words)
+                names.push_back(w.c_str());
+            names.push_back(nullptr);
+            SampleSet* set = readsamples(names.data(), game);
+            if (!set) {
+                std::printf("samples: none\n");
+                continue;
+            }
+            for (int i = 0; i < set->total; ++i) {
+                if (const SampleEntry* e = set->sample[i])
+                    std::printf("sample %d: length %d frequency %d volume %d\n", i, e->length, e->frequency, e->volume);
+                else
+                    std::printf("sample %d: missing\n", i);
+                std::free(set->sample[i]);
+            }
+            std::free(set);
+            continue;
+        }
+        if (op == "readkey") {
+            std::printf("key %d\n", osd_read_key());
+            continue;
         }
         if (op == "send") {
             unsigned id = 0;
@@ -123,6 +338,14 @@ int run_script(const std::string& text, const char* game) {
     for (auto& [name, s] : slots)
         if (s.file)
             osd_fclose(s.file);
+    if (result == 0 && loop->screen)
+        frame_loop(*loop);
+    if (loop->screen)
+        osd_close_display();
+    free_font();
+    Machine->scrbitmap = nullptr;
+    Machine->drv = nullptr;
+    Machine->pens = nullptr;
     return result;
 }
 
@@ -145,8 +368,12 @@ int run_game(int game, RunOptions* options) {
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
     std::printf("image %s: %zu bytes, CRC-32 %08lX\n", options->rom_name[0], text.size(), crc);
     int result = 0;
-    if (text.compare(0, sizeof marker - 1, marker) == 0)
+    if (text.compare(0, sizeof marker - 1, marker) == 0) {
+        Loop l;
+        loop = &l;
         result = run_script(text, name);
+        loop = nullptr;
+    }
     std::fflush(stdout);
     return result;
 }

@@ -56,7 +56,8 @@ def fixture(d):
     script = SCRIPT.encode()
     with open(os.path.join(d, "files.stub"), "wb") as f:
         f.write(script)
-    for name, text in (("hang.stub", "#!kivo-stub\nhang\n"), ("unknown.stub", "#!kivo-stub\nsend 8\n")):
+    for name, text in (("hang.stub", "#!kivo-stub\nhang\n"), ("unknown.stub", "#!kivo-stub\nsend 8\n"),
+                       ("frame.stub", "#!kivo-stub\nsend 4\n"), ("vector.stub", "#!kivo-stub\nsend 5\n")):
         with open(os.path.join(d, name), "w") as f:
             f.write(text)
     expected = (

@@ -5,6 +5,8 @@
 #include "core/memory.h"
 #include "cpu/M6502/m6502.h"
 #include "placeholders/systems.h"
+#include "sound/dac.h"
+#include "sound/nes_psg.h"
 #include "systems/nes/nes.h"
 
 int current_scanline;

@@ -118,3 +118,18 @@ void osd_fclose(HostFile* f) {
     std::free(f);
     nestest::opened--;
 }
+
+// ---- The host's sound side: the NES runs here with the sample rate 0 --------------
+
+unsigned char No_FM = 1;
+void osd_play_streamed_sample(int, const signed char*, int, int, int) {}
+void osd_play_streamed_sample_16(int, const signed short*, int, int, int) {}
+void osd_update_audio() {}
+void osd_ym2203_write(int, int, int) {}
+void osd_ym2203_update() {}
+
+// ---- The run unit's hooks of the scheduler, until it lands: no frame ends a run ----
+
+int updatescreen() { return 0; }
+void update_input_ports() {}
+void inputport_vblank_end() {}

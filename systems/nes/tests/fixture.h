@@ -1,4 +1,5 @@
-// An NES on the real memory dispatch, with images served from memory.
+// An NES on the real memory dispatch, with a double of the host that serves
+// images from memory and takes no sound.
 #pragma once
 
 #include <cstdint>
