@@ -1,12 +1,8 @@
 // Stand-in for the system drivers until they are built: no image loads.
 #include "placeholders/systems.h"
 
-// Until the run unit and the generic video routines land: the run's image
-// names and the video memory the drivers allocate.
+// Until the run unit lands: the run's image names.
 char rom_name[2][NAME_FIELD];
-unsigned char* videoram;
-unsigned char* spriteram;
-unsigned char* dirtybuffer;
 int coleco_load_rom() { return 1; }
 int genesis_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }

@@ -63,11 +63,9 @@ int Reset_Mapper(int mapper);
 // A data-port write of 0xFD or 0xFE moves the MMC2 latch.
 void MMC2_latch(int data);
 
-// Defined beside the generic video routines; the NES allocates them at its
-// own sizes.
-extern unsigned char* videoram;
-extern unsigned char* spriteram;
-extern unsigned char* dirtybuffer;
+// videoram, spriteram, dirtybuffer and tmpbitmap are the generic video's; the
+// NES allocates them at its own sizes.
+#include "core/generic.h"
 
 // ---- Machine (nes_machine.cpp) ------------------------------------------------------
 extern int current_scanline;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "core/cpuintrf.h"
 #include "core/memory.h"
@@ -133,3 +134,23 @@ void osd_ym2203_update() {}
 int updatescreen() { return 0; }
 void update_input_ports() {}
 void inputport_vblank_end() {}
+
+// ---- Bitmaps: plain rows, as the host lays them out --------------------------------
+
+OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
+    if (Machine->orientation & ORIENT_SWAP_XY) std::swap(width, height);
+    if (width < 1 || height < 1) return nullptr;
+    depth = depth == 16 ? 16 : 8;
+    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(depth / 8);
+    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
+    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * static_cast<size_t>(height)));
+    if (!b) return nullptr;
+    b->width = width;
+    b->height = height;
+    b->depth = depth;
+    b->line = reinterpret_cast<unsigned char**>(b + 1);
+    for (int r = 0; r < height; r++) b->line[r] = reinterpret_cast<unsigned char*>(b) + table + row * r;
+    return b;
+}
+
+void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
