@@ -88,3 +88,18 @@ void nes_vh_sprite_dma_w(int offset, int data);
 void new_videoram_w(int address, int data);
 int nes_vh_start();  // 0, or 1 when memory ran out (nothing kept)
 void nes_vh_stop();
+
+// ---- Rendering (nes_video.cpp) ---------------------------------------------------------
+struct GfxLayout;
+struct GfxDecodeEntry;
+struct OsdBitmap;
+extern GfxLayout nes_charlayout;  // its tile count is set by the loader
+extern const GfxLayout nes_vram_charlayout;
+extern const GfxDecodeEntry nes_gfxdecodeinfo[];
+constexpr int NES_COLORS = 73;
+extern const unsigned char nes_palette[NES_COLORS * 3];
+extern const unsigned short nes_colortable[32];
+void nes_vh_renderscanline(int line, int drawline);
+void nes_vh_screenrefresh(OsdBitmap* bitmap);
+// CHR-RAM tiles written since the last frame are decoded again.
+void nes_redecode_chr_ram();

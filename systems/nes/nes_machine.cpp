@@ -85,6 +85,9 @@ int nes_interrupt() {
             if (--MMC3_IRQ == 0) result = M6502_CAUSE_IRQ;
         }
         if (spriteram && current_scanline == spriteram[0] + 7) PPU_Status |= 0x40;
+        // Lines are drawn only on frames that will be shown.
+        if (PPU_scanline_effects && framecount == frameskip && (PPU_Control1 & 0x08))
+            nes_vh_renderscanline(current_scanline, current_drawline);
     } else if (current_scanline >= 242 && !first_time_in_vblank) {
         PPU_Status |= 0x80;
         RAM[0x4016] &= ~0x02;
@@ -99,6 +102,7 @@ int nes_interrupt() {
         current_scanline = current_drawline = 0;
         first_time_in_vblank = 0;
         PPU_Status &= ~0xC0;
+        if (!CHR_Rom) nes_redecode_chr_ram();
     }
     return result;
 }

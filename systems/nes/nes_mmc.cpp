@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/cpuintrf.h"
+#include "core/common.h"
 #include "core/driver.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
@@ -625,12 +626,14 @@ int nes_load_rom() {
         if (c > 32) printf("Too many CHR-ROM pages!");
         std::memset(use_vram, 0, sizeof use_vram);
         nes_chr_tiles = c * 512;
+        nes_charlayout.total = static_cast<uint16_t>(nes_chr_tiles);
         if (Mapper == 2)
             printf("Warning: VROM has been found in VRAM-based mapper. Either the mapper is set wrong or the "
                    "ROM image is incorrect.\n");
     } else {
         std::memset(use_vram, 1, sizeof use_vram);
         nes_chr_tiles = NES_CHR_TILES_RAM;
+        nes_charlayout.total = NES_CHR_TILES_RAM;
     }
     osd_fclose(f);
     return 0;

@@ -154,3 +154,4 @@ OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
 }
 
 void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
+void osd_mark_dirty(int, int, int, int, int) {}
