@@ -17,7 +17,7 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
     }
 }
 
-// Until the input ports land: the ports read 0 and every frame is drawn.
+// Until the run unit lands: the ports read 0, and no frame is counted as
+// skipped (frameskip is the run unit's, defined with the host's stand-ins).
 int readinputport(int) { return 0; }
 int framecount;
-int frameskip;

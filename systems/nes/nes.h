@@ -103,3 +103,7 @@ void nes_vh_renderscanline(int line, int drawline);
 void nes_vh_screenrefresh(OsdBitmap* bitmap);
 // CHR-RAM tiles written since the last frame are decoded again.
 void nes_redecode_chr_ram();
+
+// ---- The system record (nes.cpp) ---------------------------------------------------------
+struct SystemDriver;
+extern const SystemDriver nes_driver;

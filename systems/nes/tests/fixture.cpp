@@ -21,8 +21,6 @@ std::map<std::string, std::vector<uint8_t>>& served() {
 }
 int opened;
 
-MachineDriver driver;
-SystemDriver game;
 bool running;
 
 } // namespace
@@ -44,18 +42,9 @@ int start(const std::vector<uint8_t>& image) {
     stop();
     serve("cart.nes", image);
     std::strcpy(rom_name[0], "cart.nes");
-    driver = MachineDriver{};
-    driver.cpu[0] = MachineCpu{CPU_M6502 | CPU_FLAG_NO_DECIMAL, 1789000, 0, nes_readmem, nes_writemem,
-                               nullptr, nullptr, nes_interrupt, 262, nullptr, 0};
-    driver.frames_per_second = 60;
-    driver.cpu_slices_per_frame = 1;
-    driver.machine_init = nes_init_machine;
-    game = SystemDriver{};
-    game.name = "nes";
-    game.description = "NES/Famicom";
-    game.drv = &driver;
-    Machine->drv = &driver;
-    Machine->gamedrv = &game;
+    // The system's own records: its CPU slot (no decimal mode) and maps.
+    Machine->drv = nes_driver.drv;
+    Machine->gamedrv = &nes_driver;
     Machine->sample_rate = 0;
     for (int r = 0; r < MAX_MEMORY_REGIONS; r++) clear_memory_region(r);
     const int result = nes_load_rom();
@@ -155,3 +144,4 @@ OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
 
 void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
 void osd_mark_dirty(int, int, int, int, int) {}
+int frameskip = 0; // the run unit's: every frame is drawn
