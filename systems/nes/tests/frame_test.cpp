@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/common.h"
@@ -64,7 +65,19 @@ Picture golden(const unsigned char* chr) {
     return p;
 }
 
-TEST(TestCartridge, RendersItsPicturePixelForPixel) {
+// The screen pixel (x, y) of the unturned picture in the turned bitmap.
+int turned_pixel(int orientation, int x, int y) {
+    OsdBitmap* b = Machine->scrbitmap;
+    if (orientation & ORIENT_SWAP_XY) return b->line[x][y];
+    if (orientation & ORIENT_FLIP_X) x = 255 - x;
+    if (orientation & ORIENT_FLIP_Y) y = 239 - y;
+    return b->line[y][x];
+}
+
+class TestCartridge : public ::testing::TestWithParam<int> {};
+
+TEST_P(TestCartridge, RendersItsPicturePixelForPixel) {
+    const int orientation = GetParam();
     std::ifstream in(NES_TESTCART, std::ios::binary);
     ASSERT_TRUE(in) << NES_TESTCART;
     const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -75,7 +88,7 @@ TEST(TestCartridge, RendersItsPicturePixelForPixel) {
     std::array<unsigned short, 32> colortable{};
     for (int i = 0; i < NES_COLORS; i++) pens[i] = static_cast<unsigned short>(i);
     std::memcpy(colortable.data(), nes_colortable, sizeof nes_colortable);
-    Machine->orientation = 0;
+    Machine->orientation = orientation;
     Machine->pens = pens.data();
     Machine->colortable = colortable.data();
     Machine->scrbitmap = osd_new_bitmap(256, 240, 8);
@@ -102,9 +115,8 @@ TEST(TestCartridge, RendersItsPicturePixelForPixel) {
     int wrong = 0;
     for (int y = 0; y < 240; y++)
         for (int x = 0; x < 256; x++)
-            if (Machine->scrbitmap->line[y][x] != want[y][x] && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(Machine->scrbitmap->line[y][x])
-                              << ", expected " << want[y][x];
+            if (const int got = turned_pixel(orientation, x, y); got != want[y][x] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << ", expected " << want[y][x];
     EXPECT_EQ(wrong, 0);
 
     nes_vh_stop();
@@ -116,7 +128,20 @@ TEST(TestCartridge, RendersItsPicturePixelForPixel) {
     Machine->scrbitmap = nullptr;
     Machine->pens = nullptr;
     Machine->colortable = nullptr;
+    Machine->orientation = 0;
     nestest::stop();
 }
+
+std::string orientation_name(const ::testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+    case ORIENT_FLIP_X: return "FlipX";
+    case ORIENT_FLIP_Y: return "FlipY";
+    case ORIENT_SWAP_XY: return "SwapXY";
+    default: return "Upright";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TestCartridge,
+                         ::testing::Values(0, ORIENT_FLIP_X, ORIENT_FLIP_Y, ORIENT_SWAP_XY), orientation_name);
 
 } // namespace
