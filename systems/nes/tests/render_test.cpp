@@ -23,6 +23,11 @@ class NesRender : public ::testing::Test {
         const size_t tile1 = 16 + 16384 + 16;
         std::memset(&image[tile1], 0x55, 8);     // low bits: x & 1
         std::memset(&image[tile1 + 8], 0x33, 8); // high bits: (x >> 1) & 1
+        // Tiles 258 and 259, in the upper pattern table: pen 1, then pen 2.
+        const size_t tile258 = 16 + 16384 + 258 * 16;
+        std::memset(&image[tile258], 0xFF, 8);
+        std::memset(&image[tile258 + 8], 0x00, 16);
+        std::memset(&image[tile258 + 24], 0xFF, 8);
         ASSERT_EQ(nestest::start(image), 0);
         Machine->orientation = 0;
         Machine->scrbitmap = osd_new_bitmap(256, 240, 8);
@@ -109,6 +114,34 @@ TEST_F(NesRender, SpritesInFrontBehindAndOverlapping) {
         {150, background(150, 0)},
     };
     for (const auto& e : expected) EXPECT_EQ(pixel(e.x, 1), e.colour) << "x " << e.x;
+}
+
+TEST_F(NesRender, PastTheLastRowTheVerticalNeighbourShowsUnlessOneScreen) {
+    address(0x2020); // row 1 of table 0, and of 0x2400 through the mirroring
+    for (int i = 0; i < 32; i++) cpu_writemem16(0x2007, 1);
+    address(0x2820); // row 1 of table 2, attribute code 0
+    for (int i = 0; i < 32; i++) cpu_writemem16(0x2007, 1);
+    PPU_Scroll_Y = 250 - 5;
+    nes_vh_renderscanline(7, 5);
+    for (int x = 0; x < 256; x++) ASSERT_EQ(pixel(x, 7), (x & 3) ? (x & 3) : 0x0F) << x;
+    PPU_one_screen = 0x2000;
+    nes_vh_renderscanline(7, 5);
+    for (int x = 0; x < 256; x++) ASSERT_EQ(pixel(x, 7), background(x, 0)) << x;
+}
+
+TEST_F(NesRender, TallSpritesWithAnOddTileTakeTheUpperPatternTable) {
+    std::memset(spriteram, 0xF8, 256);
+    const unsigned char sprites[][4] = {{20, 3, 0x00, 60}, {20, 2, 0x00, 100}};
+    std::memcpy(spriteram, sprites, sizeof sprites);
+    PPU_Control0 = 0x20;
+    PPU_Control1 = 0x10;
+    nes_vh_renderscanline(24, 24); // upper half
+    nes_vh_renderscanline(31, 31); // lower half: the next tile
+    EXPECT_EQ(pixel(60, 24), 17);
+    EXPECT_EQ(pixel(67, 24), 17);
+    EXPECT_EQ(pixel(60, 31), 18);
+    // The even tile 2 is tile 2 of the lower table: pen 0, nothing drawn.
+    EXPECT_EQ(pixel(100, 24), 0x0F);
 }
 
 TEST_F(NesRender, TheScanlineInterruptDrawsOnlyWithTheBackgroundOn) {
