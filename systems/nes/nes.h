@@ -54,6 +54,9 @@ extern int MMC3_DOIRQ;
 extern unsigned char* battery_ram; // host address of 0x6000, set by the write map
 
 int nes_load_rom();
+// The loader behind nes_load_rom, on an open image that it closes.
+struct HostFile;
+int nes_load_image(HostFile* f);
 int nes_id_rom(const char* name, const char* gamename);
 void nes_mapper_w(int offset, int data);          // 0x8000-0xFFFF
 void nes_strange_mapper_w(int offset, int data);  // 0x4100-0x5FFF

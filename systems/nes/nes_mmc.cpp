@@ -544,7 +544,10 @@ const MmcEntry mmc_list[] = {
 
 int nes_load_rom() {
     HostFile* f = osd_fopen(Machine->gamedrv->name, rom_name[0], FILETYPE_IMAGE, 0);
-    if (f == nullptr) return 1;
+    return f ? nes_load_image(f) : 1;
+}
+
+int nes_load_image(HostFile* f) {
     unsigned char header[HEADER];
     const int got = osd_fread(f, header, 4);
     if (got < 4 || std::memcmp(header, "NES", 3) != 0) {
