@@ -154,3 +154,28 @@ TEST_F(NesRender, TheScanlineInterruptDrawsOnlyWithTheBackgroundOn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NesChrRam, TilesWrittenThroughTheDataPortAreDecodedAtTheFrameEnd) {
+    ASSERT_EQ(nestest::start(nestest::numbered_image(0, 1, 0)), 0);
+    Machine->orientation = 0;
+    Machine->gfx[1] = decodegfx(Machine->memory_region[2], &nes_vram_charlayout);
+    ASSERT_NE(Machine->gfx[1], nullptr);
+    cpu_writemem16(0x2006, 0x00);
+    cpu_writemem16(0x2006, 0x50); // tile 5
+    for (int i = 0; i < 16; i++) cpu_writemem16(0x2007, i < 8 ? 0xFF : 0x00);
+    EXPECT_EQ(dirtychar[5], 1);
+    EXPECT_EQ(Machine->gfx[1]->gfxdata->line[5 * 8][0], 0) << "not before the frame ends";
+    for (int call = 0; call < 262; call++) nes_interrupt();
+    EXPECT_EQ(Machine->gfx[1]->gfxdata->line[5 * 8][0], 1);
+    EXPECT_EQ(Machine->gfx[1]->gfxdata->line[5 * 8 + 7][7], 1);
+    EXPECT_EQ(dirtychar[5], 0);
+    EXPECT_EQ(use_vram[5], 1);
+    EXPECT_EQ(Machine->gfx[1]->gfxdata->line[4 * 8][0], 0);
+    freegfx(Machine->gfx[1]);
+    Machine->gfx[1] = nullptr;
+    nestest::stop();
+}
+
+} // namespace
