@@ -2,6 +2,9 @@
 // system's record joins with its driver.
 #include "core/driver.h"
 
+extern const SystemDriver nes_driver;
+
 const SystemDriver* const drivers[] = {
+    &nes_driver,
     nullptr,
 };

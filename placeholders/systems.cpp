@@ -1,7 +1,8 @@
 // Stand-in for the system drivers until they are built: no image loads.
 #include "placeholders/systems.h"
 
-int nes_load_rom() { return 1; }
+// Until the run unit lands: the run's image names.
+char rom_name[2][NAME_FIELD];
 int coleco_load_rom() { return 1; }
 int genesis_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }
@@ -15,3 +16,8 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
         palette[3 * i + 2] = (i & 4) ? 255 : 0;
     }
 }
+
+// Until the run unit lands: the ports read 0, and no frame is counted as
+// skipped (frameskip is the run unit's, defined with the host's stand-ins).
+int readinputport(int) { return 0; }
+int framecount;

@@ -1,0 +1,147 @@
+// The test cartridge run frame by frame on the NES, its picture compared
+// with one composed from the cartridge's own tile bytes and the layout its
+// program writes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/common.h"
+#include "core/cpuintrf.h"
+#include "core/driver.h"
+#include "core/memory.h"
+#include "host/osdepend.h"
+#include "systems/nes/nes.h"
+#include "systems/nes/tests/fixture.h"
+
+namespace {
+
+constexpr int BACKDROP = 0x0F;
+// The cartridge's palette and sprite tables (testcart.s).
+constexpr std::array<int, 32> palette = {0x0F, 0x16, 0x27, 0x18, 0x0F, 0x1A, 0x2B, 0x3C, 0x0F, 0x11, 0x22,
+                                         0x33, 0x0F, 0x05, 0x15, 0x25, 0x0F, 0x30, 0x21, 0x12, 0x0F, 0x06,
+                                         0x26, 0x36, 0x0F, 0x09, 0x19, 0x29, 0x0F, 0x14, 0x24, 0x34};
+constexpr int sprites[][4] = {
+    {40, 4, 0x00, 40}, {40, 4, 0x21, 80}, {100, 5, 0x02, 120}, {102, 6, 0x43, 124}, {200, 7, 0x80, 200}};
+
+using Picture = std::vector<std::array<int, 256>>;
+
+Picture golden(const unsigned char* chr) {
+    auto pen = [&](int tile, int x, int y) {
+        const int bit = 7 - x;
+        return ((chr[16 * tile + y] >> bit) & 1) | (((chr[16 * tile + 8 + y] >> bit) & 1) << 1);
+    };
+    Picture p(240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 256; x++) {
+            const int row = y / 8, column = x / 8;
+            const int attribute = (row / 4) * 8 + column / 4; // the program writes byte i as i
+            const int code = (attribute >> (((row & 2) ? 4 : 0) + ((column & 2) ? 2 : 0))) & 3;
+            const int v = pen((row + column) & 7, x & 7, y & 7);
+            p[y][x] = v ? palette[4 * code + v] : BACKDROP;
+        }
+    for (int s = 4; s >= 0; s--) {
+        const auto& sp = sprites[s];
+        const int code = 4 + (sp[2] & 3);
+        for (int dy = 0; dy < 8; dy++) {
+            const int y = sp[0] + 1 + dy;
+            if (y > 239) continue;
+            for (int dx = 0; dx < 8; dx++) {
+                const int x = sp[3] + dx;
+                if (x > 255) continue;
+                const int v = pen(sp[1], (sp[2] & 0x40) ? 7 - dx : dx, (sp[2] & 0x80) ? 7 - dy : dy);
+                if (sp[2] & 0x20) {
+                    if (p[y][x] == BACKDROP) p[y][x] = v ? palette[4 * code + v] : BACKDROP;
+                } else if (v) {
+                    p[y][x] = palette[4 * code + v];
+                }
+            }
+        }
+    }
+    return p;
+}
+
+// The screen pixel (x, y) of the unturned picture in the turned bitmap.
+int turned_pixel(int orientation, int x, int y) {
+    OsdBitmap* b = Machine->scrbitmap;
+    if (orientation & ORIENT_SWAP_XY) return b->line[x][y];
+    if (orientation & ORIENT_FLIP_X) x = 255 - x;
+    if (orientation & ORIENT_FLIP_Y) y = 239 - y;
+    return b->line[y][x];
+}
+
+class TestCartridge : public ::testing::TestWithParam<int> {};
+
+TEST_P(TestCartridge, RendersItsPicturePixelForPixel) {
+    const int orientation = GetParam();
+    std::ifstream in(NES_TESTCART, std::ios::binary);
+    ASSERT_TRUE(in) << NES_TESTCART;
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(image.size(), 16u + 16384 + 8192);
+    ASSERT_EQ(nestest::start(image), 0);
+
+    std::array<unsigned short, NES_COLORS> pens{};
+    std::array<unsigned short, 32> colortable{};
+    for (int i = 0; i < NES_COLORS; i++) pens[i] = static_cast<unsigned short>(i);
+    std::memcpy(colortable.data(), nes_colortable, sizeof nes_colortable);
+    Machine->orientation = orientation;
+    Machine->pens = pens.data();
+    Machine->colortable = colortable.data();
+    Machine->scrbitmap = osd_new_bitmap(256, 240, 8);
+    for (int s = 0; s < 2; s++) {
+        Machine->gfx[s] = decodegfx(Machine->memory_region[s + 1], s ? &nes_vram_charlayout : &nes_charlayout);
+        ASSERT_NE(Machine->gfx[s], nullptr);
+        Machine->gfx[s]->colortable = colortable.data();
+        Machine->gfx[s]->color_granularity = 4;
+        Machine->gfx[s]->total_colors = 8;
+    }
+    ASSERT_EQ(nes_vh_start(), 0);
+    nes_init_machine();
+    m6502_Reset();
+
+    // 262 lines a frame, each a 262nd of the CPU's frame time.
+    const int cycles_per_line = 1789000 / 60 / 262;
+    for (int frame = 0; frame < 6; frame++)
+        for (int line = 0; line < 262; line++) {
+            m6502_Execute(cycles_per_line);
+            if (const int request = nes_interrupt()) m6502_Cause_Interrupt(request);
+        }
+
+    const Picture want = golden(&image[16 + 16384]);
+    int wrong = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 256; x++)
+            if (const int got = turned_pixel(orientation, x, y); got != want[y][x] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << ", expected " << want[y][x];
+    EXPECT_EQ(wrong, 0);
+
+    nes_vh_stop();
+    for (int s = 0; s < 2; s++) {
+        freegfx(Machine->gfx[s]);
+        Machine->gfx[s] = nullptr;
+    }
+    osd_free_bitmap(Machine->scrbitmap);
+    Machine->scrbitmap = nullptr;
+    Machine->pens = nullptr;
+    Machine->colortable = nullptr;
+    Machine->orientation = 0;
+    nestest::stop();
+}
+
+std::string orientation_name(const ::testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+    case ORIENT_FLIP_X: return "FlipX";
+    case ORIENT_FLIP_Y: return "FlipY";
+    case ORIENT_SWAP_XY: return "SwapXY";
+    default: return "Upright";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TestCartridge,
+                         ::testing::Values(0, ORIENT_FLIP_X, ORIENT_FLIP_Y, ORIENT_SWAP_XY), orientation_name);
+
+} // namespace
