@@ -17,7 +17,6 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
     }
 }
 
-// Until the run unit lands: the ports read 0, and no frame is counted as
-// skipped (frameskip is the run unit's, defined with the host's stand-ins).
-int readinputport(int) { return 0; }
+// Until the run unit lands: no frame is counted as skipped (frameskip is the
+// run unit's, defined with the host's stand-ins).
 int framecount;

@@ -117,12 +117,24 @@ void osd_play_streamed_sample_16(int, const signed short*, int, int, int) {}
 void osd_update_audio() {}
 void osd_ym2203_write(int, int, int) {}
 void osd_ym2203_update() {}
+void osd_play_sample(int, const signed char*, int, int, int, int) {}
+void osd_adjust_sample(int, int, int) {}
+void osd_stop_sample(int) {}
+int osd_get_sample_status(int) { return -1; }
+int osd_ym3812_status() { return 0; }
+int osd_ym3812_read() { return 0; }
+void osd_ym3812_control(int) {}
+void osd_ym3812_write(int) {}
+SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
 // ---- The run unit's hooks of the scheduler, until it lands: no frame ends a run ----
 
 int updatescreen() { return 0; }
 void update_input_ports() {}
 void inputport_vblank_end() {}
+// The input ports stand still (every switch off, no button down), so the
+// machine's own units link without the input-port unit and the host's keys.
+int readinputport(int) { return 0; }
 
 // ---- Bitmaps: plain rows, as the host lays them out --------------------------------
 
