@@ -21,7 +21,7 @@ uint8_t seg_prefix;
 int32_t prefix_base;
 int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 uint8_t TF, IF, DF;
-uint8_t halted, shadow, trap;
+Attention att;
 int32_t int86_pending;
 
 namespace {
@@ -29,8 +29,7 @@ namespace {
 // Set by a prefix byte: the next opcode belongs to the same instruction.
 // The execution loop runs it, so that prefix chains never nest host calls.
 uint8_t chain;
-// Prefix bytes seen in the current instruction; a run of this many ends it.
-int prefix_run;
+// A run of this many prefix bytes ends the instruction.
 constexpr int prefix_cap = 256;
 // REP bytes in the current instruction that came before no string opcode.
 // They cost nothing, so an instruction that the cap ends charges 2 for each,
@@ -97,7 +96,7 @@ void I86_interrupt(unsigned number) {
     load_sreg(CS, dest_cs);
     IF = 0;
     TF = 0;
-    halted = 0;
+    att.halted = 0;
 }
 
 namespace {
@@ -646,7 +645,7 @@ I86_INLINE void i_mov_sregw() {
     case DS: load_sreg(DS, v); break;
     case SS:
         load_sreg(SS, v);
-        shadow = I86_SHADOW_ALL;
+        att.shadow = I86_SHADOW_ALL;
         break;
     default: break;
     }
@@ -776,7 +775,7 @@ I86_INLINE void i_pushf() {
 I86_INLINE void i_popf() {
     i86_ICount -= 12;
     unpack_flags(pop());
-    if (TF) trap = trap_armed;
+    if (TF) att.trap = trap_armed;
 }
 I86_INLINE void i_sahf() {
     unpack_flags((pack_flags() & 0xFF00) | ((regs[AX] >> 8) & 0xD5));
@@ -807,7 +806,7 @@ template <int S> I86_INLINE void push_sreg() {
 template <int S> I86_INLINE void pop_sreg() {
     i86_ICount -= 12;
     load_sreg(S, pop());
-    if (S == SS) shadow = I86_SHADOW_ALL;
+    if (S == SS) att.shadow = I86_SHADOW_ALL;
 }
 I86_INLINE void i_popw() {
     unsigned v = pop();
@@ -998,7 +997,7 @@ template <int S> I86_INLINE void seg_override() {
     seg_prefix = 1;
     prefix_base = base[S];
     i86_ICount -= 2;
-    prefix_run++;
+    att.prefix_run++;
     chain = 1;
 }
 I86_INLINE void i_es() { seg_override<ES>(); }
@@ -1007,7 +1006,7 @@ I86_INLINE void i_ss() { seg_override<SS>(); }
 I86_INLINE void i_ds() { seg_override<DS>(); }
 
 void rep(int condition) {
-    prefix_run++;
+    att.prefix_run++;
     for (;;) {
         unsigned op = fetch();
         unsigned count = regs[CX];
@@ -1016,7 +1015,7 @@ void rep(int condition) {
             seg_prefix = 1;
             prefix_base = base[op == 0x26 ? ES : op == 0x2E ? CS : op == 0x36 ? SS : DS];
             i86_ICount -= 2;
-            if (++prefix_run >= prefix_cap) return;
+            if (++att.prefix_run >= prefix_cap) return;
             continue;
         case 0x6C: case 0x6D: case 0x6E: case 0x6F:
         case 0xA4: case 0xA5: case 0xAA: case 0xAB: {
@@ -1190,7 +1189,7 @@ I86_INLINE void i_iret() {
     load_sreg(CS, pop());
     i86_ICount -= 12;
     unpack_flags(pop());
-    if (TF) trap = trap_armed;
+    if (TF) att.trap = trap_armed;
 }
 
 I86_INLINE void i_ffpre() {
@@ -1300,13 +1299,13 @@ I86_INLINE void i_outdxax() {
 }
 
 I86_INLINE void i_hlt() {
-    halted = 1;
+    att.halted = 1;
     i86_ICount = 0;
 }
 I86_INLINE void i_wait() { i86_ICount -= 4; }
 I86_INLINE void i_lock() {
     i86_ICount -= 2;
-    prefix_run++;
+    att.prefix_run++;
     chain = 1;
 }
 I86_INLINE void i_escape() {
@@ -1320,7 +1319,7 @@ I86_INLINE void i_escape() {
 }
 I86_INLINE void i_cli() { IF = 0; i86_ICount -= 2; }
 I86_INLINE void i_sti() {
-    if (!IF) shadow |= I86_SHADOW_MASKABLE;
+    if (!IF) att.shadow |= I86_SHADOW_MASKABLE;
     IF = 1;
     i86_ICount -= 2;
 }
@@ -1416,16 +1415,16 @@ static_assert(opcodes_in_order());
 // Interrupt checks at an instruction boundary. Returns false when the core
 // is halted and nothing woke it.
 bool boundary() {
-    uint8_t hold = shadow;
-    shadow = 0;
+    uint8_t hold = att.shadow;
+    att.shadow = 0;
     bool entered = false;
-    if (trap) {
-        if (trap == trap_due) {
-            trap = 0;
+    if (att.trap) {
+        if (att.trap == trap_due) {
+            att.trap = 0;
             I86_interrupt(1);
             entered = true;
         } else {
-            trap = trap_due;
+            att.trap = trap_due;
         }
     }
     if (!entered && int86_pending) {
@@ -1437,7 +1436,7 @@ bool boundary() {
             int86_pending = 0;
         }
     }
-    return !halted;
+    return !att.halted;
 }
 
 } // namespace
@@ -1463,7 +1462,7 @@ void i86_Reset() {
     DF = IF = TF = 0;
     OverVal = AuxVal = CarryVal = SignVal = 0;
     ParityVal = ZeroVal = 1;
-    halted = shadow = trap = 0;
+    att.halted = att.shadow = att.trap = 0;
 }
 
 int i86_Execute(int cycles) {
@@ -1479,9 +1478,7 @@ int i86_Execute(int cycles) {
     };
 #define I86_NEXT()                                                                                 \
     do {                                                                                           \
-        if ((i86_ICount <= 0) | (prefix_run != 0) | (int86_pending != 0) |                         \
-            ((trap | shadow | halted) != 0))                                                       \
-            goto slow;                                                                             \
+        if ((i86_ICount <= 0) | (int86_pending != 0) | att.any()) goto slow;                      \
         goto* targets[fetch()];                                                                    \
     } while (0)
 
@@ -1493,24 +1490,24 @@ int i86_Execute(int cycles) {
 #undef I86_BODY
 
 slow:
-    if (prefix_run) {
+    if (att.prefix_run) {
         // The opcodes after a prefix belong to the same instruction, past
         // the budget and without interrupt checks.
         while (chain) {
             chain = 0;
-            if (prefix_run >= prefix_cap) {
+            if (att.prefix_run >= prefix_cap) {
                 i86_ICount -= 2 * idle_reps;
                 break;
             }
             instruction[fetch()]();
         }
         seg_prefix = 0;
-        prefix_run = 0;
+        att.prefix_run = 0;
         idle_reps = 0;
     }
 boundary_check:
     if (i86_ICount <= 0) return cycles - i86_ICount;
-    if (int86_pending | trap | shadow | halted) {
+    if (int86_pending | att.trap | att.shadow | att.halted) {
         if (!boundary()) {
             i86_ICount = 0;
             return cycles;
@@ -1536,9 +1533,9 @@ void i86_SetRegs(const I86_RegisterSet* r) {
     load_sreg(SS, r->SS);
     load_sreg(DS, r->DS);
     int86_pending = r->pending;
-    halted = r->halted ? 1 : 0;
-    shadow = r->shadow & (I86_SHADOW_MASKABLE | I86_SHADOW_ALL);
-    trap = r->trap <= trap_armed ? r->trap : 0;
+    att.halted = r->halted ? 1 : 0;
+    att.shadow = r->shadow & (I86_SHADOW_MASKABLE | I86_SHADOW_ALL);
+    att.trap = r->trap <= trap_armed ? r->trap : 0;
 }
 
 void i86_GetRegs(I86_RegisterSet* r) {
@@ -1557,9 +1554,9 @@ void i86_GetRegs(I86_RegisterSet* r) {
     r->SS = static_cast<uint16_t>(sregs[SS]);
     r->DS = static_cast<uint16_t>(sregs[DS]);
     r->pending = int86_pending;
-    r->halted = halted;
-    r->shadow = shadow;
-    r->trap = trap;
+    r->halted = att.halted;
+    r->shadow = att.shadow;
+    r->trap = att.trap;
     r->spare = 0;
 }
 

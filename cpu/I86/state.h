@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory.h"
 #include "cpu/I86/i86.h"
@@ -32,7 +33,19 @@ extern uint8_t seg_prefix;
 extern int32_t prefix_base;
 extern int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 extern uint8_t TF, IF, DF;
-extern uint8_t halted, shadow, trap;
+// Everything besides the budget and a pending request that sends the
+// execution loop the slow way, kept together so that one load tests it all.
+struct alignas(8) Attention {
+    int32_t prefix_run; // prefix bytes seen in the current instruction
+    uint8_t halted, shadow, trap, unused;
+    I86_INLINE bool any() const {
+        uint64_t w;
+        std::memcpy(&w, this, sizeof w);
+        return w != 0;
+    }
+};
+static_assert(sizeof(Attention) == 8);
+extern Attention att;
 
 constexpr std::array<uint8_t, 256> make_parity_table() {
     std::array<uint8_t, 256> t{};
