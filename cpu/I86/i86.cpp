@@ -22,14 +22,14 @@ int32_t prefix_base;
 int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 uint8_t TF, IF, DF;
 Attention att;
-int32_t int86_pending;
 
 namespace {
 
 // Set by a prefix byte: the next opcode belongs to the same instruction.
 // The execution loop runs it, so that prefix chains never nest host calls.
 uint8_t chain;
-// A run of this many prefix bytes ends the instruction.
+// Prefix bytes seen in the current instruction; a run of this many ends it.
+int prefix_run;
 constexpr int prefix_cap = 256;
 // REP bytes in the current instruction that came before no string opcode.
 // They cost nothing, so an instruction that the cap ends charges 2 for each,
@@ -997,7 +997,8 @@ template <int S> I86_INLINE void seg_override() {
     seg_prefix = 1;
     prefix_base = base[S];
     i86_ICount -= 2;
-    att.prefix_run++;
+    prefix_run++;
+    att.prefixed = 1;
     chain = 1;
 }
 I86_INLINE void i_es() { seg_override<ES>(); }
@@ -1006,7 +1007,8 @@ I86_INLINE void i_ss() { seg_override<SS>(); }
 I86_INLINE void i_ds() { seg_override<DS>(); }
 
 void rep(int condition) {
-    att.prefix_run++;
+    prefix_run++;
+    att.prefixed = 1;
     for (;;) {
         unsigned op = fetch();
         unsigned count = regs[CX];
@@ -1015,7 +1017,7 @@ void rep(int condition) {
             seg_prefix = 1;
             prefix_base = base[op == 0x26 ? ES : op == 0x2E ? CS : op == 0x36 ? SS : DS];
             i86_ICount -= 2;
-            if (++att.prefix_run >= prefix_cap) return;
+            if (++prefix_run >= prefix_cap) return;
             continue;
         case 0x6C: case 0x6D: case 0x6E: case 0x6F:
         case 0xA4: case 0xA5: case 0xAA: case 0xAB: {
@@ -1305,7 +1307,8 @@ I86_INLINE void i_hlt() {
 I86_INLINE void i_wait() { i86_ICount -= 4; }
 I86_INLINE void i_lock() {
     i86_ICount -= 2;
-    att.prefix_run++;
+    prefix_run++;
+    att.prefixed = 1;
     chain = 1;
 }
 I86_INLINE void i_escape() {
@@ -1427,13 +1430,13 @@ bool boundary() {
             att.trap = trap_due;
         }
     }
-    if (!entered && int86_pending) {
-        bool nmi = int86_pending == 2;
+    if (!entered && att.pending) {
+        bool nmi = att.pending == 2;
         bool allowed = nmi ? !(hold & I86_SHADOW_ALL) : (IF && !hold);
         if (allowed) {
-            int n = int86_pending;
+            int n = att.pending;
             I86_interrupt(static_cast<unsigned>(n));
-            int86_pending = 0;
+            att.pending = 0;
         }
     }
     return !att.halted;
@@ -1452,7 +1455,7 @@ const Handler instruction[256] = {
 using namespace i86;
 
 void i86_Reset() {
-    int86_pending = 0;
+    att.pending = 0;
     load_sreg(ES, 0);
     load_sreg(CS, 0xFFFF);
     load_sreg(SS, 0);
@@ -1478,7 +1481,7 @@ int i86_Execute(int cycles) {
     };
 #define I86_NEXT()                                                                                 \
     do {                                                                                           \
-        if ((i86_ICount <= 0) | (int86_pending != 0) | att.any()) goto slow;                      \
+        if ((i86_ICount <= 0) | att.any()) goto slow;                                            \
         goto* targets[fetch()];                                                                    \
     } while (0)
 
@@ -1490,24 +1493,25 @@ int i86_Execute(int cycles) {
 #undef I86_BODY
 
 slow:
-    if (att.prefix_run) {
+    if (att.prefixed) {
         // The opcodes after a prefix belong to the same instruction, past
         // the budget and without interrupt checks.
         while (chain) {
             chain = 0;
-            if (att.prefix_run >= prefix_cap) {
+            if (prefix_run >= prefix_cap) {
                 i86_ICount -= 2 * idle_reps;
                 break;
             }
             instruction[fetch()]();
         }
         seg_prefix = 0;
-        att.prefix_run = 0;
+        prefix_run = 0;
+        att.prefixed = 0;
         idle_reps = 0;
     }
 boundary_check:
     if (i86_ICount <= 0) return cycles - i86_ICount;
-    if (int86_pending | att.trap | att.shadow | att.halted) {
+    if (att.any()) {
         if (!boundary()) {
             i86_ICount = 0;
             return cycles;
@@ -1532,7 +1536,7 @@ void i86_SetRegs(const I86_RegisterSet* r) {
     load_sreg(CS, r->CS);
     load_sreg(SS, r->SS);
     load_sreg(DS, r->DS);
-    int86_pending = r->pending;
+    att.pending = r->pending;
     att.halted = r->halted ? 1 : 0;
     att.shadow = r->shadow & (I86_SHADOW_MASKABLE | I86_SHADOW_ALL);
     att.trap = r->trap <= trap_armed ? r->trap : 0;
@@ -1553,7 +1557,7 @@ void i86_GetRegs(I86_RegisterSet* r) {
     r->CS = static_cast<uint16_t>(sregs[CS]);
     r->SS = static_cast<uint16_t>(sregs[SS]);
     r->DS = static_cast<uint16_t>(sregs[DS]);
-    r->pending = int86_pending;
+    r->pending = att.pending;
     r->halted = att.halted;
     r->shadow = att.shadow;
     r->trap = att.trap;
@@ -1561,6 +1565,6 @@ void i86_GetRegs(I86_RegisterSet* r) {
 }
 
 int i86_GetPC() { return ip; }
-void i86_Cause_Interrupt(int number) { int86_pending = number; }
-void i86_Clear_Pending_Interrupts() { int86_pending = 0; }
+void i86_Cause_Interrupt(int number) { att.pending = number; }
+void i86_Clear_Pending_Interrupts() { att.pending = 0; }
 void i86_SetOPBase(int) {}

@@ -33,11 +33,16 @@ extern uint8_t seg_prefix;
 extern int32_t prefix_base;
 extern int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 extern uint8_t TF, IF, DF;
-// Everything besides the budget and a pending request that sends the
-// execution loop the slow way, kept together so that one load tests it all.
+// Everything besides the budget that sends the execution loop the slow way,
+// kept together so that one load tests it all.
 struct alignas(8) Attention {
-    int32_t prefix_run; // prefix bytes seen in the current instruction
-    uint8_t halted, shadow, trap, unused;
+    // The interrupt number to enter before the next instruction; 0 for none.
+    // 2 is the NMI; any other number waits while IF is clear.
+    int32_t pending;
+    uint8_t halted;   // HLT ran and no interrupt has been entered since
+    uint8_t shadow;   // I86_SHADOW_* bits: interrupts held for one instruction
+    uint8_t trap;     // single-step trap armed or due
+    uint8_t prefixed; // the current instruction has a prefix byte
     I86_INLINE bool any() const {
         uint64_t w;
         std::memcpy(&w, this, sizeof w);
