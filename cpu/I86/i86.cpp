@@ -15,7 +15,7 @@ namespace i86 {
 uint16_t regs[8];
 int32_t sregs[4];
 int32_t base[4];
-int32_t ip;
+uint16_t ip;
 int32_t EA;
 uint8_t seg_prefix;
 int32_t prefix_base;
