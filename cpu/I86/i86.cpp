@@ -15,14 +15,13 @@ namespace i86 {
 uint16_t regs[8];
 int32_t sregs[4];
 int32_t base[4];
-int32_t ip;
+uint16_t ip;
 int32_t EA;
 uint8_t seg_prefix;
 int32_t prefix_base;
 int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 uint8_t TF, IF, DF;
-uint8_t halted, shadow, trap;
-int32_t int86_pending;
+Attention att;
 
 namespace {
 
@@ -97,7 +96,7 @@ void I86_interrupt(unsigned number) {
     load_sreg(CS, dest_cs);
     IF = 0;
     TF = 0;
-    halted = 0;
+    att.halted = 0;
 }
 
 namespace {
@@ -646,7 +645,7 @@ I86_INLINE void i_mov_sregw() {
     case DS: load_sreg(DS, v); break;
     case SS:
         load_sreg(SS, v);
-        shadow = I86_SHADOW_ALL;
+        att.shadow = I86_SHADOW_ALL;
         break;
     default: break;
     }
@@ -776,7 +775,7 @@ I86_INLINE void i_pushf() {
 I86_INLINE void i_popf() {
     i86_ICount -= 12;
     unpack_flags(pop());
-    if (TF) trap = trap_armed;
+    if (TF) att.trap = trap_armed;
 }
 I86_INLINE void i_sahf() {
     unpack_flags((pack_flags() & 0xFF00) | ((regs[AX] >> 8) & 0xD5));
@@ -807,7 +806,7 @@ template <int S> I86_INLINE void push_sreg() {
 template <int S> I86_INLINE void pop_sreg() {
     i86_ICount -= 12;
     load_sreg(S, pop());
-    if (S == SS) shadow = I86_SHADOW_ALL;
+    if (S == SS) att.shadow = I86_SHADOW_ALL;
 }
 I86_INLINE void i_popw() {
     unsigned v = pop();
@@ -999,6 +998,7 @@ template <int S> I86_INLINE void seg_override() {
     prefix_base = base[S];
     i86_ICount -= 2;
     prefix_run++;
+    att.prefixed = 1;
     chain = 1;
 }
 I86_INLINE void i_es() { seg_override<ES>(); }
@@ -1008,6 +1008,7 @@ I86_INLINE void i_ds() { seg_override<DS>(); }
 
 void rep(int condition) {
     prefix_run++;
+    att.prefixed = 1;
     for (;;) {
         unsigned op = fetch();
         unsigned count = regs[CX];
@@ -1190,7 +1191,7 @@ I86_INLINE void i_iret() {
     load_sreg(CS, pop());
     i86_ICount -= 12;
     unpack_flags(pop());
-    if (TF) trap = trap_armed;
+    if (TF) att.trap = trap_armed;
 }
 
 I86_INLINE void i_ffpre() {
@@ -1300,13 +1301,14 @@ I86_INLINE void i_outdxax() {
 }
 
 I86_INLINE void i_hlt() {
-    halted = 1;
+    att.halted = 1;
     i86_ICount = 0;
 }
 I86_INLINE void i_wait() { i86_ICount -= 4; }
 I86_INLINE void i_lock() {
     i86_ICount -= 2;
     prefix_run++;
+    att.prefixed = 1;
     chain = 1;
 }
 I86_INLINE void i_escape() {
@@ -1320,7 +1322,7 @@ I86_INLINE void i_escape() {
 }
 I86_INLINE void i_cli() { IF = 0; i86_ICount -= 2; }
 I86_INLINE void i_sti() {
-    if (!IF) shadow |= I86_SHADOW_MASKABLE;
+    if (!IF) att.shadow |= I86_SHADOW_MASKABLE;
     IF = 1;
     i86_ICount -= 2;
 }
@@ -1416,28 +1418,28 @@ static_assert(opcodes_in_order());
 // Interrupt checks at an instruction boundary. Returns false when the core
 // is halted and nothing woke it.
 bool boundary() {
-    uint8_t hold = shadow;
-    shadow = 0;
+    uint8_t hold = att.shadow;
+    att.shadow = 0;
     bool entered = false;
-    if (trap) {
-        if (trap == trap_due) {
-            trap = 0;
+    if (att.trap) {
+        if (att.trap == trap_due) {
+            att.trap = 0;
             I86_interrupt(1);
             entered = true;
         } else {
-            trap = trap_due;
+            att.trap = trap_due;
         }
     }
-    if (!entered && int86_pending) {
-        bool nmi = int86_pending == 2;
+    if (!entered && att.pending) {
+        bool nmi = att.pending == 2;
         bool allowed = nmi ? !(hold & I86_SHADOW_ALL) : (IF && !hold);
         if (allowed) {
-            int n = int86_pending;
+            int n = att.pending;
             I86_interrupt(static_cast<unsigned>(n));
-            int86_pending = 0;
+            att.pending = 0;
         }
     }
-    return !halted;
+    return !att.halted;
 }
 
 } // namespace
@@ -1453,7 +1455,7 @@ const Handler instruction[256] = {
 using namespace i86;
 
 void i86_Reset() {
-    int86_pending = 0;
+    att.pending = 0;
     load_sreg(ES, 0);
     load_sreg(CS, 0xFFFF);
     load_sreg(SS, 0);
@@ -1463,7 +1465,7 @@ void i86_Reset() {
     DF = IF = TF = 0;
     OverVal = AuxVal = CarryVal = SignVal = 0;
     ParityVal = ZeroVal = 1;
-    halted = shadow = trap = 0;
+    att.halted = att.shadow = att.trap = 0;
 }
 
 int i86_Execute(int cycles) {
@@ -1479,9 +1481,7 @@ int i86_Execute(int cycles) {
     };
 #define I86_NEXT()                                                                                 \
     do {                                                                                           \
-        if ((i86_ICount <= 0) | (prefix_run != 0) | (int86_pending != 0) |                         \
-            ((trap | shadow | halted) != 0))                                                       \
-            goto slow;                                                                             \
+        if ((i86_ICount <= 0) | att.any()) goto slow;                                            \
         goto* targets[fetch()];                                                                    \
     } while (0)
 
@@ -1493,7 +1493,7 @@ int i86_Execute(int cycles) {
 #undef I86_BODY
 
 slow:
-    if (prefix_run) {
+    if (att.prefixed) {
         // The opcodes after a prefix belong to the same instruction, past
         // the budget and without interrupt checks.
         while (chain) {
@@ -1506,11 +1506,12 @@ slow:
         }
         seg_prefix = 0;
         prefix_run = 0;
+        att.prefixed = 0;
         idle_reps = 0;
     }
 boundary_check:
     if (i86_ICount <= 0) return cycles - i86_ICount;
-    if (int86_pending | trap | shadow | halted) {
+    if (att.any()) {
         if (!boundary()) {
             i86_ICount = 0;
             return cycles;
@@ -1535,10 +1536,10 @@ void i86_SetRegs(const I86_RegisterSet* r) {
     load_sreg(CS, r->CS);
     load_sreg(SS, r->SS);
     load_sreg(DS, r->DS);
-    int86_pending = r->pending;
-    halted = r->halted ? 1 : 0;
-    shadow = r->shadow & (I86_SHADOW_MASKABLE | I86_SHADOW_ALL);
-    trap = r->trap <= trap_armed ? r->trap : 0;
+    att.pending = r->pending;
+    att.halted = r->halted ? 1 : 0;
+    att.shadow = r->shadow & (I86_SHADOW_MASKABLE | I86_SHADOW_ALL);
+    att.trap = r->trap <= trap_armed ? r->trap : 0;
 }
 
 void i86_GetRegs(I86_RegisterSet* r) {
@@ -1556,14 +1557,14 @@ void i86_GetRegs(I86_RegisterSet* r) {
     r->CS = static_cast<uint16_t>(sregs[CS]);
     r->SS = static_cast<uint16_t>(sregs[SS]);
     r->DS = static_cast<uint16_t>(sregs[DS]);
-    r->pending = int86_pending;
-    r->halted = halted;
-    r->shadow = shadow;
-    r->trap = trap;
+    r->pending = att.pending;
+    r->halted = att.halted;
+    r->shadow = att.shadow;
+    r->trap = att.trap;
     r->spare = 0;
 }
 
 int i86_GetPC() { return ip; }
-void i86_Cause_Interrupt(int number) { int86_pending = number; }
-void i86_Clear_Pending_Interrupts() { int86_pending = 0; }
+void i86_Cause_Interrupt(int number) { att.pending = number; }
+void i86_Clear_Pending_Interrupts() { att.pending = 0; }
 void i86_SetOPBase(int) {}

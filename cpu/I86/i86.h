@@ -26,9 +26,6 @@ constexpr uint8_t I86_SHADOW_MASKABLE = 1; // after STI: maskable requests wait
 constexpr uint8_t I86_SHADOW_ALL = 2;      // after an SS load: the NMI waits too
 
 namespace i86 {
-// The interrupt number to enter before the next instruction; 0 for none.
-// 2 is the NMI; any other number waits while IF is clear.
-extern int32_t int86_pending;
 using Handler = void (*)();
 // The handler of every opcode byte, in opcode order.
 extern const Handler instruction[256];

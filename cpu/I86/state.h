@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory.h"
 #include "cpu/I86/i86.h"
@@ -22,7 +23,7 @@ enum { ES, CS, SS, DS };
 extern uint16_t regs[8];
 extern int32_t sregs[4];
 extern int32_t base[4];
-extern int32_t ip;
+extern uint16_t ip;
 extern int32_t EA;
 // The segment base and 16-bit offset that EA was formed from: the bytes of a
 // word operand wrap inside that segment.
@@ -32,7 +33,24 @@ extern uint8_t seg_prefix;
 extern int32_t prefix_base;
 extern int32_t CarryVal, AuxVal, OverVal, SignVal, ZeroVal, ParityVal;
 extern uint8_t TF, IF, DF;
-extern uint8_t halted, shadow, trap;
+// Everything besides the budget that sends the execution loop the slow way,
+// kept together so that one load tests it all.
+struct alignas(8) Attention {
+    // The interrupt number to enter before the next instruction; 0 for none.
+    // 2 is the NMI; any other number waits while IF is clear.
+    int32_t pending;
+    uint8_t halted;   // HLT ran and no interrupt has been entered since
+    uint8_t shadow;   // I86_SHADOW_* bits: interrupts held for one instruction
+    uint8_t trap;     // single-step trap armed or due
+    uint8_t prefixed; // the current instruction has a prefix byte
+    I86_INLINE bool any() const {
+        uint64_t w;
+        std::memcpy(&w, this, sizeof w);
+        return w != 0;
+    }
+};
+static_assert(sizeof(Attention) == 8);
+extern Attention att;
 
 constexpr std::array<uint8_t, 256> make_parity_table() {
     std::array<uint8_t, 256> t{};
@@ -67,12 +85,18 @@ I86_INLINE int32_t phys(int32_t seg, uint32_t off) { return (seg + (off & 0xFFFF
 
 I86_INLINE unsigned fetch() {
     unsigned b = OP_ROM[(base[CS] + ip) & 0xFFFFF];
-    ip = (ip + 1) & 0xFFFF;
+    ip = static_cast<uint16_t>(ip + 1);
     return b;
 }
+// Both bytes are read before IP moves: a byte load may alias any global, so
+// two plain fetches would store and reload IP in between.
 I86_INLINE unsigned fetch_word() {
-    unsigned lo = fetch();
-    return lo | (fetch() << 8);
+    const int32_t cs = base[CS];
+    const uint16_t at = ip;
+    unsigned lo = OP_ROM[(cs + at) & 0xFFFFF];
+    unsigned hi = OP_ROM[(cs + static_cast<uint16_t>(at + 1)) & 0xFFFFF];
+    ip = static_cast<uint16_t>(at + 2);
+    return lo | (hi << 8);
 }
 
 // RAM elements are read and written in place; everything else goes through
@@ -85,12 +109,27 @@ I86_INLINE void write_byte(int32_t a, unsigned v) {
     if (cur_mwhard[a >> 8] == ELEM_RAM) RAM[a] = static_cast<unsigned char>(v);
     else cpu_writemem20(a, static_cast<int>(v & 0xFF));
 }
+// A word whose two bytes follow each other in one 256-byte page of RAM takes
+// one element check; one that wraps its segment or crosses a page goes byte
+// by byte.
+I86_INLINE bool word_in_page(int32_t a, uint32_t off) {
+    return (off & 0xFFFF) != 0xFFFF && (a & 0xFF) != 0xFF;
+}
 I86_INLINE unsigned read_word(int32_t seg, uint32_t off) {
-    unsigned lo = read_byte(phys(seg, off));
+    const int32_t a = phys(seg, off);
+    if (word_in_page(a, off) && cur_mrhard[a >> 8] == ELEM_RAM) return RAM[a] | (RAM[a + 1] << 8);
+    unsigned lo = read_byte(a);
     return lo | (read_byte(phys(seg, off + 1)) << 8);
 }
 I86_INLINE void write_word(int32_t seg, uint32_t off, unsigned v) {
-    write_byte(phys(seg, off), v & 0xFF);
+    const int32_t a = phys(seg, off);
+    if (word_in_page(a, off) && cur_mwhard[a >> 8] == ELEM_RAM) {
+        unsigned char* p = RAM + a;
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+        return;
+    }
+    write_byte(a, v & 0xFF);
     write_byte(phys(seg, off + 1), (v >> 8) & 0xFF);
 }
 
