@@ -157,6 +157,7 @@ void shutdown_machine() {
     free_memory_regions();
     free(Machine->input_ports);
     Machine->input_ports = nullptr;
+    ROM = nullptr;
 }
 
 int init_machine() {
@@ -172,10 +173,18 @@ int init_machine() {
         std::memcpy(copy, gamedrv->input_ports, n * sizeof(InputPortEntry));
         Machine->input_ports = copy;
     }
+    // ROM may still point into the previous run's freed regions: a loader
+    // sets it when its opcodes differ from the data, and otherwise CPU 0
+    // fetches from its own region.
+    ROM = nullptr;
     if (gamedrv->load_rom && gamedrv->load_rom() != 0) {
         shutdown_machine();
         std::printf("Image load failed.\n");
         return 1;
+    }
+    if (ROM == nullptr) {
+        int region = drv->cpu[0].memory_region;
+        ROM = region >= 0 && region < MAX_MEMORY_REGIONS ? Machine->memory_region[region] : nullptr;
     }
     Machine->samples = readsamples(gamedrv->samplenames, gamedrv->name);
     cpu_init();

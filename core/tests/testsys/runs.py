@@ -1,0 +1,137 @@
+"""Whole runs of the test system through kivo_testsys, as a user drives them.
+
+  runs.py whole_run EXE DIR   frames, interrupts, messages, pages and the settings file
+  runs.py failures EXE DIR    each start failure prints exactly its lines
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+)$")
+PORT_ENTRIES = 18           # entries of the test system's table before its end
+SETTINGS_SIZE = 32 + 36 * PORT_ENTRIES
+NOTICE_KEYS = ["SPACE"] * 3  # the notice, the credits and the information page
+
+
+def prepare(d):
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    return d
+
+
+def run(exe, d, image_text, keys, frames, script=None, datadir="D"):
+    with open(os.path.join(d, "image.tst"), "w") as f:
+        f.write(image_text)
+    args = [exe, "--headless", "--nosound", "--datadir", os.path.join(d, datadir), "--rompath", d,
+            "--trace", os.path.join(d, "trace.txt"), "--frames", str(frames)]
+    if keys:
+        args += ["--keys", ",".join(keys)]
+    if script:
+        with open(os.path.join(d, "script.txt"), "w") as f:
+            f.write(script)
+        args += ["--script", os.path.join(d, "script.txt")]
+    args += ["testsys", "image.tst"]
+    done = subprocess.run(args, cwd=d, capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+    with open(os.path.join(d, "trace.txt")) as f:
+        trace = f.read().splitlines()
+    return done, trace
+
+
+def frame_lines(stdout):
+    return [FRAME.match(l).groups() for l in stdout.decode().splitlines() if FRAME.match(l)]
+
+
+def check(cond, what):
+    if not cond:
+        raise SystemExit("FAIL: " + what)
+
+
+def whole_run(exe, d):
+    prepare(d)
+    # TAB opens the menu at hand-over 10; OPTIONS, RIGHT and ESC change the
+    # dip switch, and UP (wrapping to the last row) then ENTER returns.
+    menu = ["ENTER", "RIGHT", "ESC", "UP", "ENTER"]
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + menu, 80, script="at 10 tap TAB\n")
+    check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
+    frames = frame_lines(done.stdout)
+    check(len(frames) > 60, "only %d frame lines" % len(frames))
+    check([int(f[0]) for f in frames] == list(range(len(frames))), "frame numbers run on")
+    check(all(f[1] == "1" for f in frames[1:]), "one frame interrupt per emulated frame")
+    check(sum(int(f[2]) for f in frames[1:61]) == 40, "40 timed interrupts in 60 frames")
+    check(all(f[7] == "0" for f in frames), "the audio CPU never runs without sound")
+    switches = [f[5] for f in frames[1:]]
+    check(switches[0] == "01" and switches[-1] == "02", "dip switch %s -> %s" % (switches[0], switches[-1]))
+    check(switches == sorted(switches), "the switch changes once")
+    out = done.stdout.decode()
+    check(out.count("machine_init\n") == 1 and out.count("hiscore load\n") == 1, "one start, one load")
+    check(out.endswith("hiscore save\n"), "the high-score save ends a run whose load succeeded")
+
+    # The message order, file requests aside.
+    names = [re.match(r"[<>!] (\S+)", l).group(1) for l in trace]
+    names = [n for n in names if "FILE" not in n]
+    head = ["MSG_DRIVER_LIST", "RUN", "MSG_VIDEO_OPEN"]
+    check(names[:3] == head, "start of the trace: %s" % names[:3])
+    check(names[-4:] == ["MSG_VIDEO_CLOSE", "MSG_RUN_DONE", "END", "task"], "end of the trace: %s" % names[-4:])
+    body = names[3:-4]
+    check(set(body) <= {"MSG_PIXEL_FRAME", "MSG_INPUT_UPDATE"}, "only hand-overs and key waits")
+    check(body.count("MSG_PIXEL_FRAME") == 80, "one hand-over per requested frame")
+    # Palette frame, notice, credits, information: input updates come only in
+    # the key waits between them and in the menu's pages.
+    check(body[:8] == ["MSG_PIXEL_FRAME", "MSG_PIXEL_FRAME", "MSG_INPUT_UPDATE", "MSG_PIXEL_FRAME",
+                       "MSG_INPUT_UPDATE", "MSG_PIXEL_FRAME", "MSG_INPUT_UPDATE", "MSG_PIXEL_FRAME"],
+          "palette, notice, credits, information, cleared frame: %s" % body[:8])
+    waits = sum(1 for n in body if n == "MSG_INPUT_UPDATE")
+    check(waits >= 3 + len(menu), "a key wait for every key given")
+
+    cfg_path = os.path.join(d, "D", "cfg", "testsys.cfg")
+    with open(cfg_path, "rb") as f:
+        cfg = f.read()
+    check(len(cfg) == SETTINGS_SIZE, "settings file of %d bytes" % len(cfg))
+    check(cfg[:8] == b"RUVACFG\x02", "signature")
+    check(int.from_bytes(cfg[8:12], "big") == PORT_ENTRIES, "entry count")
+    defaults = cfg[12:12 + 18 * PORT_ENTRIES]
+    working = cfg[12 + 18 * PORT_ENTRIES:12 + 36 * PORT_ENTRIES]
+    changed = [i for i in range(PORT_ENTRIES) if defaults[18 * i:18 * i + 18] != working[18 * i:18 * i + 18]]
+    check(changed == [12], "only the dip switch's record changed: %s" % changed)
+
+    # A second run starts with the saved switch.
+    done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 20)
+    check(done.returncode == 0, "second run")
+    frames = frame_lines(done.stdout)
+    check(all(f[5] == "02" for f in frames[1:]), "the saved dip switch is loaded")
+
+
+FAILURES = [
+    ("fail load\n", NOTICE_KEYS, "Image load failed.\nUnable to initialize machine emulation\n"),
+    ("fail sh_init\n", NOTICE_KEYS, "Unable to initialize machine emulation\n"),
+    ("fail vh_start\n", NOTICE_KEYS, "Unable to start video emulation\nUnable to start machine emulation\n"),
+    ("fail sh_start\n", NOTICE_KEYS, "Unable to start audio emulation\nUnable to start machine emulation\n"),
+    ("ok\n", ["ESC"], ""),
+]
+
+
+def failures(exe, d):
+    for image, keys, expected in FAILURES:
+        prepare(d)
+        done, trace = run(exe, d, image, keys, 10)
+        out = done.stdout.decode()
+        check(out == expected, "%r printed %r" % (image, out))
+        # Nothing of the settings is read or written by a run that never
+        # reached the CPU loop.
+        check(not os.path.exists(os.path.join(d, "D", "cfg")), "%r touched the settings" % image)
+        check(not any("MSG_OPEN_FILE" in l and "type=4" in l for l in trace), "%r opened the settings" % image)
+        check(trace[-2:] == ["> MSG_RUN_DONE", "< END"] or "> MSG_RUN_DONE" in trace,
+              "%r ends its run request" % image)
+        opened = sum(1 for l in trace if l.startswith("> MSG_VIDEO_OPEN"))
+        closed = sum(1 for l in trace if l.startswith("> MSG_VIDEO_CLOSE"))
+        check(opened == closed, "%r closes what it opened" % image)
+
+
+def main(argv):
+    {"whole_run": whole_run, "failures": failures}[argv[1]](argv[2], argv[3])
+
+
+if __name__ == "__main__":
+    main(sys.argv)
