@@ -98,7 +98,7 @@ def whole_run(exe, d):
 
     # A second run starts with the saved switch.
     done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 20)
-    check(done.returncode == 0, "second run")
+    check(done.returncode == 0, "second run: %s" % done.stderr.decode())
     frames = frame_lines(done.stdout)
     check(all(f[5] == "02" for f in frames[1:]), "the saved dip switch is loaded")
 
@@ -108,6 +108,7 @@ FAILURES = [
     ("fail sh_init\n", NOTICE_KEYS, "Unable to initialize machine emulation\n"),
     ("fail vh_start\n", NOTICE_KEYS, "Unable to start video emulation\nUnable to start machine emulation\n"),
     ("fail sh_start\n", NOTICE_KEYS, "Unable to start audio emulation\nUnable to start machine emulation\n"),
+    ("short gfx\n", NOTICE_KEYS, "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n"),
     ("ok\n", ["ESC"], ""),
 ]
 
@@ -117,6 +118,7 @@ def failures(exe, d):
         prepare(d)
         done, trace = run(exe, d, image, keys, 10)
         out = done.stdout.decode()
+        check("Sanitizer" not in done.stderr.decode(), "%r: %s" % (image, done.stderr.decode()))
         check(out == expected, "%r printed %r" % (image, out))
         # Nothing of the settings is read or written by a run that never
         # reached the CPU loop.
@@ -126,7 +128,8 @@ def failures(exe, d):
               "%r ends its run request" % image)
         opened = sum(1 for l in trace if l.startswith("> MSG_VIDEO_OPEN"))
         closed = sum(1 for l in trace if l.startswith("> MSG_VIDEO_CLOSE"))
-        check(opened == closed, "%r closes what it opened" % image)
+        # A failed video open sends the close too, with nothing open.
+        check(closed >= opened, "%r closes what it opened" % image)
 
 
 def main(argv):

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/inptport.h"
 #include "core/kivo.h"
@@ -94,6 +95,23 @@ const InputPortEntry ports[] = {
     {0, 0, IPT_END, nullptr, 0, 0, 0},
 };
 
+// Two sets over one graphics region: 8 x 8 two-plane characters, and 16 x 16
+// one-plane sprites after them.
+constexpr int GFX_REGION = 2, CHARS = 64, SPRITES = 16;
+constexpr int CHAR_BYTES = 16, SPRITE_BYTES = 32;
+constexpr int GFX_BYTES = CHARS * CHAR_BYTES + SPRITES * SPRITE_BYTES;
+const GfxLayout charlayout = {8, 8, CHARS, 2, {0, 64}, {0, 1, 2, 3, 4, 5, 6, 7},
+                              {0, 8, 16, 24, 32, 40, 48, 56}, CHAR_BYTES * 8};
+const GfxLayout spritelayout = {16, 16, SPRITES, 1, {0},
+                                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                                {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240},
+                                SPRITE_BYTES * 8};
+const GfxDecodeEntry gfxdecode[] = {
+    {GFX_REGION, 0, &charlayout, 0, 4},
+    {GFX_REGION, CHARS * CHAR_BYTES, &spritelayout, 0, 8},
+    {-1, 0, nullptr, 0, 0},
+};
+
 unsigned char palette[16 * 3];
 unsigned short colortable[16];
 
@@ -145,12 +163,18 @@ int load_rom() {
     fail.sh_init = std::strstr(text, "fail sh_init") != nullptr;
     fail.vh_start = std::strstr(text, "fail vh_start") != nullptr;
     fail.sh_start = std::strstr(text, "fail sh_start") != nullptr;
+    // "short gfx" records the graphics one byte short of the sprites' end.
+    bool short_gfx = std::strstr(text, "short gfx") != nullptr;
     frame = vblank_ints = timed_ints = 0;
     for (int r = 0; r < 2; r++) {
         unsigned char* ram = program_region(r == 1);
         if (ram == nullptr) return 1;
         new_memory_region(r, ram, REGION);
     }
+    auto* gfx = static_cast<unsigned char*>(calloc(GFX_BYTES, 1));
+    if (gfx == nullptr) return 1;
+    for (int i = 0; i < GFX_BYTES; i++) gfx[i] = static_cast<unsigned char>(i * 37);
+    new_memory_region(GFX_REGION, gfx, short_gfx ? GFX_BYTES - 1 : GFX_BYTES);
     return 0;
 }
 
@@ -170,6 +194,7 @@ MachineDriver make_machine() {
     m.cpu[1].vblank_interrupts_per_frame = 1;
     m.machine_init = machine_init;
     m.screen_height = 224;
+    m.gfxdecodeinfo = gfxdecode;
     m.total_colors = 16;
     m.color_table_len = 16;
     m.vh_start = vh_start;
