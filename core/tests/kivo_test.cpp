@@ -24,11 +24,14 @@ bool loader_fails = false;
 bool sh_init_fails = false;
 int seen_orientation = -1;
 const InputPortEntry* seen_ports = nullptr;
+InputPortEntry seen_entries[3];
 
 int load_rom() {
     loads++;
     seen_orientation = Machine->orientation;
     seen_ports = Machine->input_ports;
+    if (seen_ports)
+        for (int i = 0; i < 3; i++) seen_entries[i] = seen_ports[i];
     // Regions the loader made stay recorded when it fails: releasing them
     // is the run unit's job.
     new_memory_region(0, static_cast<unsigned char*>(calloc(0x100, 1)), 0x100);
@@ -133,8 +136,8 @@ TEST_F(RunStart, TheLoaderSeesTheWorkingCopyOfThePortTable) {
     start(0);
     ASSERT_NE(seen_ports, nullptr);
     EXPECT_NE(seen_ports, ports);
-    EXPECT_EQ(seen_ports[1].mask, 0x01);
-    EXPECT_EQ(seen_ports[2].type, static_cast<uint32_t>(IPT_END));
+    EXPECT_EQ(seen_entries[1].mask, 0x01);
+    EXPECT_EQ(seen_entries[2].type, static_cast<uint32_t>(IPT_END));
 }
 
 TEST_F(RunStart, AnIndexOutsideTheListIsRefused) {
