@@ -2,6 +2,7 @@
 
   runs.py whole_run EXE DIR   frames, interrupts, messages, pages and the settings file
   runs.py failures EXE DIR    each start failure prints exactly its lines
+  runs.py record_playback EXE DIR   a recorded run played back with no keys
 """
 import os
 import re
@@ -21,7 +22,7 @@ def prepare(d):
     return d
 
 
-def run(exe, d, image_text, keys, frames, script=None, datadir="D"):
+def run(exe, d, image_text, keys, frames, script=None, datadir="D", extra=()):
     with open(os.path.join(d, "image.tst"), "w") as f:
         f.write(image_text)
     args = [exe, "--headless", "--nosound", "--datadir", os.path.join(d, datadir), "--rompath", d,
@@ -32,7 +33,7 @@ def run(exe, d, image_text, keys, frames, script=None, datadir="D"):
         with open(os.path.join(d, "script.txt"), "w") as f:
             f.write(script)
         args += ["--script", os.path.join(d, "script.txt")]
-    args += ["testsys", "image.tst"]
+    args += list(extra) + ["testsys", "image.tst"]
     done = subprocess.run(args, cwd=d, capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
     with open(os.path.join(d, "trace.txt")) as f:
         trace = f.read().splitlines()
@@ -103,6 +104,40 @@ def whole_run(exe, d):
     check(all(f[5] == "02" for f in frames[1:]), "the saved dip switch is loaded")
 
 
+def record_playback(exe, d):
+    prepare(d)
+    log = os.path.join(d, "input.log")
+    # Recorded with the joystick, the impulse button and the paddle moving;
+    # played back with nothing pressed.
+    script = ("at 8 press UP\nat 9 press CONTROL\nat 12 release UP\nat 12 release CONTROL\n"
+              "at 14 press RIGHT\nat 20 release RIGHT\nat 22 press LEFT\nat 24 release LEFT\n")
+    done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 40, script=script, extra=["--record", log])
+    check(done.returncode == 0, "record run: %s" % done.stderr.decode())
+    recorded = frame_lines(done.stdout)
+    check(len({f[3] for f in recorded}) > 1 and len({f[6] for f in recorded}) > 1,
+          "the recorded run moved the joystick and the paddle")
+    with open(log, "rb") as f:
+        data = f.read()
+    # 16 port bytes per computation (the machine start's and one per frame)
+    # and one byte for the paddle's refresh with each.
+    check(len(data) == 17 * (len(recorded) + 1), "log of %d bytes for %d frames" % (len(data), len(recorded)))
+
+    done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 40, extra=["--playback", log])
+    check(done.returncode == 0, "playback run: %s" % done.stderr.decode())
+    check(frame_lines(done.stdout) == recorded, "playback repeats the recorded frames")
+
+    # Cut inside a computation: playback ends there and the run goes on live.
+    cut = 17 * 15 + 5
+    with open(log, "wb") as f:
+        f.write(data[:cut])
+    done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 40, extra=["--playback", log])
+    check(done.returncode == 0 and "Sanitizer" not in done.stderr.decode(), "short log: %s" % done.stderr.decode())
+    played = frame_lines(done.stdout)
+    check(len(played) == len(recorded), "the short log's run lasts as long")
+    check(played[:14] == recorded[:14], "the frames before the cut are played back")
+    check(all(f[3] == "80" for f in played[16:]), "after the cut nothing is pressed")
+
+
 FAILURES = [
     ("fail load\n", NOTICE_KEYS, "Image load failed.\nUnable to initialize machine emulation\n"),
     ("fail sh_init\n", NOTICE_KEYS, "Unable to initialize machine emulation\n"),
@@ -133,7 +168,7 @@ def failures(exe, d):
 
 
 def main(argv):
-    {"whole_run": whole_run, "failures": failures}[argv[1]](argv[2], argv[3])
+    {"whole_run": whole_run, "failures": failures, "record_playback": record_playback}[argv[1]](argv[2], argv[3])
 
 
 if __name__ == "__main__":
