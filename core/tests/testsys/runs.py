@@ -3,6 +3,7 @@
   runs.py whole_run EXE DIR   frames, interrupts, messages, pages and the settings file
   runs.py failures EXE DIR    each start failure prints exactly its lines
   runs.py record_playback EXE DIR   a recorded run played back with no keys
+  runs.py hot_keys EXE DIR    F9 resets and the pause
 """
 import os
 import re
@@ -10,7 +11,7 @@ import shutil
 import subprocess
 import sys
 
-FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+)$")
+FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+) resets (\d+) (\d+)$")
 PORT_ENTRIES = 18           # entries of the test system's table before its end
 SETTINGS_SIZE = 32 + 36 * PORT_ENTRIES
 NOTICE_KEYS = ["SPACE"] * 3  # the notice, the credits and the information page
@@ -138,6 +139,27 @@ def record_playback(exe, d):
     check(all(f[3] == "80" for f in played[16:]), "after the cut nothing is pressed")
 
 
+def hot_keys(exe, d):
+    prepare(d)
+    # F9 held over three drawn frames, then a pause of ten hand-overs.
+    script = "at 10 press F9\nat 13 release F9\nat 20 tap SCRLOCK\nat 30 tap SCRLOCK\n"
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS, 50, script=script)
+    check(done.returncode == 0, "exit: %s" % done.stderr.decode())
+    out = done.stdout.decode()
+    check(out.count("machine_init\n") == 1 + 3, "machine_init at the start and once per F9 frame")
+    frames = frame_lines(done.stdout)
+    check(frames[-1][8:] == ("4", "4"), "both CPUs reset with every machine_init: %s" % (frames[-1][8:],))
+    # Each reset starts the high-score load again; a successful load is
+    # followed by its save when the machine stops or resets.
+    check(out.count("hiscore load\n") == out.count("hiscore save\n") == 4, "load and save pair up")
+    handovers = sum(1 for l in trace if l.startswith("> MSG_PIXEL_FRAME"))
+    # Five hand-overs come before the CPU loop; in the pause the hand-overs
+    # go on and no frame is emulated.
+    check(handovers == 50 and len(frames) <= handovers - 5 - 9,
+          "%d frame lines for %d hand-overs" % (len(frames), handovers))
+    check([int(f[0]) for f in frames] == list(range(len(frames))), "no frame is lost or doubled")
+
+
 FAILURES = [
     ("fail load\n", NOTICE_KEYS, "Image load failed.\nUnable to initialize machine emulation\n"),
     ("fail sh_init\n", NOTICE_KEYS, "Unable to initialize machine emulation\n"),
@@ -168,7 +190,7 @@ def failures(exe, d):
 
 
 def main(argv):
-    {"whole_run": whole_run, "failures": failures, "record_playback": record_playback}[argv[1]](argv[2], argv[3])
+    {"whole_run": whole_run, "failures": failures, "record_playback": record_playback, "hot_keys": hot_keys}[argv[1]](argv[2], argv[3])
 
 
 if __name__ == "__main__":

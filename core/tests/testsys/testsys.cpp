@@ -37,9 +37,10 @@ int frame_interrupt() {
     // The line is for the frame that ends here: what the CPU read in it.
     const unsigned char* ram = Machine->memory_region[0];
     // The audio CPU's cycle count shows whether it ran at all.
-    std::printf("frame %d int %d timed %d ports %02X %02X %02X %02X audio %lld\n", frame, vblank_ints,
-                timed_ints, ram[STORE], ram[STORE + 1], ram[STORE + 2], ram[STORE + 3],
-                static_cast<long long>(stub_regs(CPU_M6502).counted));
+    std::printf("frame %d int %d timed %d ports %02X %02X %02X %02X audio %lld resets %d %d\n", frame,
+                vblank_ints, timed_ints, ram[STORE], ram[STORE + 1], ram[STORE + 2], ram[STORE + 3],
+                static_cast<long long>(stub_regs(CPU_M6502).counted), stub_regs(CPU_Z80).resets,
+                stub_regs(CPU_M6502).resets);
     std::fflush(stdout);
     frame++;
     vblank_ints = 1;
