@@ -12,8 +12,6 @@ import subprocess
 import sys
 
 FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+) resets (\d+) (\d+)$")
-PORT_ENTRIES = 18           # entries of the test system's table before its end
-SETTINGS_SIZE = 32 + 36 * PORT_ENTRIES
 NOTICE_KEYS = ["SPACE"] * 3  # the notice, the credits and the information page
 
 
@@ -41,6 +39,44 @@ def run(exe, d, image_text, keys, frames, script=None, datadir="D", extra=()):
     return done, trace
 
 
+# The test system's port table: type word, mask, default, key, joystick, arg.
+KEY_DEFAULT, KEY_NONE = -1, -2
+FOURWAY, IMPULSE, TOGGLE, CHEAT, UNUSED = 0x80000, 0x100000, 0x200000, 0x40000000, 0x80000000
+PORTS = [
+    (2, 0, 0, 0, 0, 0),
+    (3 | FOURWAY, 0x01, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (4 | FOURWAY, 0x02, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (5 | FOURWAY, 0x04, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (6 | FOURWAY, 0x08, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (15 | IMPULSE, 0x10, 0, KEY_DEFAULT, KEY_DEFAULT, 3),
+    (36 | TOGGLE, 0x20, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (44, 0x80, 0, KEY_NONE, KEY_NONE, 0),
+    (2, 0, 0, 0, 0, 0),
+    (45 | UNUSED, 0x01, 0x01, KEY_NONE, KEY_NONE, 0),
+    (16 | CHEAT, 0x02, 0, KEY_DEFAULT, KEY_DEFAULT, 0),
+    (2, 0, 0, 0, 0, 0),
+    (42, 0x03, 0x01, KEY_NONE, KEY_NONE, 0),
+    (43, 0x03, 0x00, KEY_NONE, KEY_NONE, 0),
+    (43, 0x03, 0x01, KEY_NONE, KEY_NONE, 0),
+    (43, 0x03, 0x02, KEY_NONE, KEY_NONE, 0),
+    (2, 0, 0, 0, 0, 0),
+    (24, 0xFF, 128, KEY_DEFAULT, KEY_DEFAULT, 100 | 255 << 24),
+]
+
+
+def expected_settings(working_defaults):
+    """The file a run leaves: signature, count, default and working records
+    (big-endian, 18 bytes each), four coin counters and the ticket count."""
+    def record(entry, default):
+        t, mask, _, key, joy, arg = entry
+        return (t.to_bytes(4, "big") + bytes([mask, default]) + (key & 0xFFFFFFFF).to_bytes(4, "big")
+                + (joy & 0xFFFFFFFF).to_bytes(4, "big") + (arg & 0xFFFFFFFF).to_bytes(4, "big"))
+    out = b"RUVACFG\x02" + len(PORTS).to_bytes(4, "big")
+    out += b"".join(record(e, e[2]) for e in PORTS)
+    out += b"".join(record(e, working_defaults.get(i, e[2])) for i, e in enumerate(PORTS))
+    return out + bytes(4 * 4 + 4)
+
+
 def frame_lines(stdout):
     return [FRAME.match(l).groups() for l in stdout.decode().splitlines() if FRAME.match(l)]
 
@@ -53,9 +89,10 @@ def check(cond, what):
 def whole_run(exe, d):
     prepare(d)
     # TAB opens the menu at hand-over 10; OPTIONS, RIGHT and ESC change the
-    # dip switch, and UP (wrapping to the last row) then ENTER returns.
+    # dip switch, and UP (wrapping to the last row) then ENTER returns. ENTER
+    # in the run (start 1) flips the toggle.
     menu = ["ENTER", "RIGHT", "ESC", "UP", "ENTER"]
-    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + menu, 80, script="at 10 tap TAB\n")
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + menu, 80, script="at 10 tap TAB\nat 30 tap ENTER\n")
     check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
     frames = frame_lines(done.stdout)
     check(len(frames) > 60, "only %d frame lines" % len(frames))
@@ -90,19 +127,15 @@ def whole_run(exe, d):
     cfg_path = os.path.join(d, "D", "cfg", "testsys.cfg")
     with open(cfg_path, "rb") as f:
         cfg = f.read()
-    check(len(cfg) == SETTINGS_SIZE, "settings file of %d bytes" % len(cfg))
-    check(cfg[:8] == b"RUVACFG\x02", "signature")
-    check(int.from_bytes(cfg[8:12], "big") == PORT_ENTRIES, "entry count")
-    defaults = cfg[12:12 + 18 * PORT_ENTRIES]
-    working = cfg[12 + 18 * PORT_ENTRIES:12 + 36 * PORT_ENTRIES]
-    changed = [i for i in range(PORT_ENTRIES) if defaults[18 * i:18 * i + 18] != working[18 * i:18 * i + 18]]
-    check(changed == [12], "only the dip switch's record changed: %s" % changed)
+    check(len(cfg) == 32 + 36 * len(PORTS), "settings file of %d bytes" % len(cfg))
+    check(cfg == expected_settings({12: 0x02, 6: 0x20}), "settings file differs from the table's")
+    check(frames[-1][3] == "A0", "the start toggle reads flipped")
 
-    # A second run starts with the saved switch.
+    # A second run starts with the saved switch and toggle.
     done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 20)
     check(done.returncode == 0, "second run: %s" % done.stderr.decode())
     frames = frame_lines(done.stdout)
-    check(all(f[5] == "02" for f in frames[1:]), "the saved dip switch is loaded")
+    check(all(f[5] == "02" and f[3] == "A0" for f in frames[1:]), "the saved switch and toggle are loaded")
 
 
 def record_playback(exe, d):
