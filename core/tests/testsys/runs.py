@@ -3,7 +3,7 @@
   runs.py whole_run EXE DIR   frames, interrupts, messages, pages and the settings file
   runs.py failures EXE DIR    each start failure prints exactly its lines
   runs.py record_playback EXE DIR   a recorded run played back with no keys
-  runs.py hot_keys EXE DIR    F9 resets and the pause
+  runs.py hot_keys EXE DIR    F9 resets, the pause, frame skipping and ESC
 """
 import os
 import re
@@ -191,6 +191,18 @@ def hot_keys(exe, d):
     check(handovers == 50 and len(frames) <= handovers - 5 - 9,
           "%d frame lines for %d hand-overs" % (len(frames), handovers))
     check([int(f[0]) for f in frames] == list(range(len(frames))), "no frame is lost or doubled")
+
+
+    # With three frames skipped only every fourth emulated frame is handed
+    # over, and ESC in the run ends it long before the frames asked for.
+    prepare(d)
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS, 200, script="at 20 tap ESC\n", extra=["--frameskip", "3"])
+    check(done.returncode == 0, "exit: %s" % done.stderr.decode())
+    handovers = sum(1 for l in trace if l.startswith("> MSG_PIXEL_FRAME"))
+    drawn = handovers - 5
+    frames = frame_lines(done.stdout)
+    check(handovers < 30 and trace[-3:] == ["> MSG_RUN_DONE", "< END", "! task ended"], "ESC ends the run")
+    check(4 * drawn <= len(frames) <= 4 * drawn + 4, "%d frames for %d drawn" % (len(frames), drawn))
 
 
 FAILURES = [
