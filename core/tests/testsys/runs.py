@@ -211,6 +211,7 @@ FAILURES = [
     ("fail vh_start\n", NOTICE_KEYS, "Unable to start video emulation\nUnable to start machine emulation\n"),
     ("fail sh_start\n", NOTICE_KEYS, "Unable to start audio emulation\nUnable to start machine emulation\n"),
     ("short gfx\n", NOTICE_KEYS, "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n"),
+    ("no gfx\n", NOTICE_KEYS, "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n"),
     ("ok\n", ["ESC"], ""),
 ]
 

@@ -164,7 +164,8 @@ int load_rom() {
     fail.sh_init = std::strstr(text, "fail sh_init") != nullptr;
     fail.vh_start = std::strstr(text, "fail vh_start") != nullptr;
     fail.sh_start = std::strstr(text, "fail sh_start") != nullptr;
-    // "short gfx" records the graphics one byte short of the sprites' end.
+    // "short gfx" records the graphics one byte short of the sprites' end,
+    // "no gfx" not at all.
     bool short_gfx = std::strstr(text, "short gfx") != nullptr;
     frame = vblank_ints = timed_ints = 0;
     for (int r = 0; r < 2; r++) {
@@ -172,6 +173,7 @@ int load_rom() {
         if (ram == nullptr) return 1;
         new_memory_region(r, ram, REGION);
     }
+    if (std::strstr(text, "no gfx")) return 0;
     auto* gfx = static_cast<unsigned char*>(calloc(GFX_BYTES, 1));
     if (gfx == nullptr) return 1;
     for (int i = 0; i < GFX_BYTES; i++) gfx[i] = static_cast<unsigned char>(i * 37);
