@@ -46,6 +46,10 @@
 
 int frameskip = 0;
 
+// The stub run never enters the CPU loop, which is linked in only through
+// the OS layer; should anything start it, its first frame ends the run.
+int updatescreen() { return 1; }
+
 namespace {
 
 struct PenChange {

@@ -27,6 +27,7 @@ constexpr int handovers = 200;
 
 const SystemDriver* const drivers[] = {&odd, nullptr};
 int frameskip = 0;
+int updatescreen() { return 1; } // no CPU loop runs here
 
 // Opens a display and hands over a fixed number of frames.
 int run_game(int, RunOptions* options) {

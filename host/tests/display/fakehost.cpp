@@ -14,6 +14,7 @@ SystemDriver stub_system{};
 const SystemDriver* const drivers[] = {&stub_system, nullptr};
 int frameskip = 0;
 int run_game(int, RunOptions*) { return 0; }
+int updatescreen() { return 1; } // no CPU loop runs here
 
 std::vector<Draw> draws;
 int marks = 0;

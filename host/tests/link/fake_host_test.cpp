@@ -40,6 +40,7 @@ std::vector<Captured> runs;
 
 const SystemDriver* const drivers[] = {&sys[0], &sys[1], &sys[2], &sys[3], &sys[4], &sys[5], nullptr};
 int frameskip = 0;
+int updatescreen() { return 1; } // no CPU loop runs here
 
 int run_game(int game, RunOptions* options) {
     runs.push_back({game, *options});
