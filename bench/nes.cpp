@@ -19,6 +19,11 @@
 #include "host/osdepend.h"
 #include "systems/nes/nes.h"
 
+// The run unit's globals that the NES reads. The benchmark runs the machine in
+// its own loop, without a run; weak, so a linked run unit's own win.
+__attribute__((weak)) char rom_name[2][NAME_FIELD];
+__attribute__((weak)) int framecount;
+
 namespace {
 
 std::string testdata(const char* file) {

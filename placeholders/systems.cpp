@@ -1,8 +1,6 @@
 // Stand-in for the system drivers until they are built: no image loads.
 #include "placeholders/systems.h"
 
-// Until the run unit lands: the run's image names.
-char rom_name[2][NAME_FIELD];
 int coleco_load_rom() { return 1; }
 int genesis_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }
@@ -17,6 +15,3 @@ void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, cons
     }
 }
 
-// Until the run unit lands: no frame is counted as skipped (frameskip is the
-// run unit's, defined with the host's stand-ins).
-int framecount;

@@ -135,6 +135,9 @@ void inputport_vblank_end() {}
 // The input ports stand still (every switch off, no button down), so the
 // machine's own units link without the input-port unit and the host's keys.
 int readinputport(int) { return 0; }
+// The run unit's globals that the NES reads: the image name and the frame count.
+char rom_name[2][NAME_FIELD];
+int framecount;
 
 // ---- Bitmaps: plain rows, as the host lays them out --------------------------------
 
