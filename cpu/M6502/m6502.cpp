@@ -74,7 +74,7 @@ constexpr std::array<uint8_t, 256> make_bad_op_lengths() {
 }
 constexpr std::array<uint8_t, 256> BadOpLength = make_bad_op_lengths();
 
-// PC and the cycle count, the two values every instruction touches, live
+// PC, the cycle count and P, the values nearly every instruction touches, live
 // outside the record so that they can stay in host registers: a byte stored
 // to RAM could alias the record and force a reload. They go back to the
 // record (and are read again) around each call that leaves the core, since a
@@ -84,16 +84,19 @@ struct Ctx {
     M6502_RegisterSet* h;
     uint16_t PC;
     int32_t ICount;
+    uint8_t P;
 };
 
 [[gnu::always_inline]] inline void load(Ctx& r) {
     r.PC = r.h->PC;
     r.ICount = r.h->ICount;
+    r.P = r.h->P;
 }
 
 [[gnu::always_inline]] inline void store(const Ctx& r) {
     r.h->PC = r.PC;
     r.h->ICount = r.ICount;
+    r.h->P = r.P;
 }
 
 // Data accesses. A RAM element is served in line; anything else goes
@@ -125,7 +128,7 @@ struct Ctx {
 }
 
 [[gnu::always_inline]] inline void set_zn(Ctx& r, uint8_t v) {
-    r.h->P = static_cast<uint8_t>((r.h->P & ~(FLAG_N | FLAG_Z)) | ZNTable[v]);
+    r.P = static_cast<uint8_t>((r.P & ~(FLAG_N | FLAG_Z)) | ZNTable[v]);
 }
 
 [[gnu::always_inline]] inline void push(Ctx& r, uint8_t v) {
@@ -165,9 +168,9 @@ struct Ctx {
 }
 
 [[gnu::always_inline]] inline void op_adc(Ctx& r, uint8_t v) {
-    const unsigned a = r.h->A, carry = r.h->P & FLAG_C;
-    unsigned p = r.h->P & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C);
-    if ((r.h->P & FLAG_D) && !r.h->NoDecimal) {
+    const unsigned a = r.h->A, carry = r.P & FLAG_C;
+    unsigned p = r.P & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C);
+    if ((r.P & FLAG_D) && !r.h->NoDecimal) {
         // Z from the binary sum, N and V from the high digit before its
         // adjustment, C after it.
         if (((a + v + carry) & 0xFF) == 0)
@@ -184,7 +187,7 @@ struct Ctx {
             hi += 6;
         if (hi & 0x10)
             p |= FLAG_C;
-        r.h->P = static_cast<uint8_t>(p);
+        r.P = static_cast<uint8_t>(p);
         r.h->A = static_cast<uint8_t>(((hi & 0x0F) << 4) | (lo & 0x0F));
         return;
     }
@@ -194,19 +197,19 @@ struct Ctx {
         p |= FLAG_C;
     if (~(a ^ v) & (a ^ s) & 0x80)
         p |= FLAG_V;
-    r.h->P = static_cast<uint8_t>(p);
+    r.P = static_cast<uint8_t>(p);
     r.h->A = static_cast<uint8_t>(s);
 }
 
 [[gnu::always_inline]] inline void op_sbc(Ctx& r, uint8_t v) {
-    const unsigned a = r.h->A, borrow = (r.h->P & FLAG_C) ^ 1;
+    const unsigned a = r.h->A, borrow = (r.P & FLAG_C) ^ 1;
     const unsigned d = a - v - borrow; // bits 8 and up are set on a borrow
-    unsigned p = (r.h->P & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C)) | ZNTable[d & 0xFF];
+    unsigned p = (r.P & ~(FLAG_N | FLAG_V | FLAG_Z | FLAG_C)) | ZNTable[d & 0xFF];
     if (d < 0x100)
         p |= FLAG_C;
     if ((a ^ v) & (a ^ d) & 0x80)
         p |= FLAG_V;
-    if ((r.h->P & FLAG_D) && !r.h->NoDecimal) {
+    if ((r.P & FLAG_D) && !r.h->NoDecimal) {
         // The flags are the binary ones; only A is adjusted.
         unsigned lo = ((a & 0x0F) - (v & 0x0F) - borrow) & 0xFF;
         if (lo & 0x10)
@@ -218,46 +221,46 @@ struct Ctx {
     } else {
         r.h->A = static_cast<uint8_t>(d);
     }
-    r.h->P = static_cast<uint8_t>(p);
+    r.P = static_cast<uint8_t>(p);
 }
 
 [[gnu::always_inline]] inline void op_cmp(Ctx& r, uint8_t reg, uint8_t v) {
     const unsigned d = static_cast<unsigned>(reg) - v;
-    unsigned p = (r.h->P & ~(FLAG_N | FLAG_Z | FLAG_C)) | ZNTable[d & 0xFF];
+    unsigned p = (r.P & ~(FLAG_N | FLAG_Z | FLAG_C)) | ZNTable[d & 0xFF];
     if (reg >= v)
         p |= FLAG_C;
-    r.h->P = static_cast<uint8_t>(p);
+    r.P = static_cast<uint8_t>(p);
 }
 
 [[gnu::always_inline]] inline void op_bit(Ctx& r, uint8_t v) {
-    unsigned p = (r.h->P & ~(FLAG_N | FLAG_V | FLAG_Z)) | (v & (FLAG_N | FLAG_V));
+    unsigned p = (r.P & ~(FLAG_N | FLAG_V | FLAG_Z)) | (v & (FLAG_N | FLAG_V));
     if ((r.h->A & v) == 0)
         p |= FLAG_Z;
-    r.h->P = static_cast<uint8_t>(p);
+    r.P = static_cast<uint8_t>(p);
 }
 
 [[gnu::always_inline]] inline uint8_t op_asl(Ctx& r, uint8_t v) {
-    r.h->P = static_cast<uint8_t>((r.h->P & ~FLAG_C) | (v >> 7));
+    r.P = static_cast<uint8_t>((r.P & ~FLAG_C) | (v >> 7));
     v = static_cast<uint8_t>(v << 1);
     set_zn(r, v);
     return v;
 }
 [[gnu::always_inline]] inline uint8_t op_lsr(Ctx& r, uint8_t v) {
-    r.h->P = static_cast<uint8_t>((r.h->P & ~FLAG_C) | (v & 1));
+    r.P = static_cast<uint8_t>((r.P & ~FLAG_C) | (v & 1));
     v = static_cast<uint8_t>(v >> 1);
     set_zn(r, v);
     return v;
 }
 [[gnu::always_inline]] inline uint8_t op_rol(Ctx& r, uint8_t v) {
-    const uint8_t carry = r.h->P & FLAG_C;
-    r.h->P = static_cast<uint8_t>((r.h->P & ~FLAG_C) | (v >> 7));
+    const uint8_t carry = r.P & FLAG_C;
+    r.P = static_cast<uint8_t>((r.P & ~FLAG_C) | (v >> 7));
     v = static_cast<uint8_t>((v << 1) | carry);
     set_zn(r, v);
     return v;
 }
 [[gnu::always_inline]] inline uint8_t op_ror(Ctx& r, uint8_t v) {
-    const uint8_t carry = r.h->P & FLAG_C;
-    r.h->P = static_cast<uint8_t>((r.h->P & ~FLAG_C) | (v & 1));
+    const uint8_t carry = r.P & FLAG_C;
+    r.P = static_cast<uint8_t>((r.P & ~FLAG_C) | (v & 1));
     v = static_cast<uint8_t>((v >> 1) | (carry << 7));
     set_zn(r, v);
     return v;
@@ -310,8 +313,8 @@ struct Ctx {
     ++r.PC;
     push(r, static_cast<uint8_t>(r.PC >> 8));
     push(r, static_cast<uint8_t>(r.PC));
-    push(r, r.h->P | FLAG_B | FLAG_R);
-    r.h->P |= FLAG_I;
+    push(r, r.P | FLAG_B | FLAG_R);
+    r.P |= FLAG_I;
     r.PC = read_vector(r, 0xFFFE);
     opbase(r, r.PC);
 }
@@ -321,7 +324,7 @@ struct Ctx {
     if (r.h->NmiPending) {
         r.h->NmiPending = 0;
         vector = 0xFFFA;
-    } else if (r.h->IrqPending && !(r.h->P & FLAG_I)) {
+    } else if (r.h->IrqPending && !(r.P & FLAG_I)) {
         r.h->IrqPending = 0;
         vector = 0xFFFE;
     } else {
@@ -330,8 +333,8 @@ struct Ctx {
     r.ICount -= 7;
     push(r, static_cast<uint8_t>(r.PC >> 8));
     push(r, static_cast<uint8_t>(r.PC));
-    push(r, static_cast<uint8_t>((r.h->P & ~FLAG_B) | FLAG_R));
-    r.h->P |= FLAG_I;
+    push(r, static_cast<uint8_t>((r.P & ~FLAG_B) | FLAG_R));
+    r.P |= FLAG_I;
     r.PC = read_vector(r, vector);
     opbase(r, r.PC);
 }
@@ -343,7 +346,7 @@ void Reset6502(M6502_RegisterSet* regs) {
     r.h = regs;
     load(r);
     r.h->A = r.h->X = r.h->Y = 0;
-    r.h->P = FLAG_I | FLAG_Z | FLAG_R;
+    r.P = FLAG_I | FLAG_Z | FLAG_R;
     r.h->S = 0xFF;
     r.PC = read_vector(r, 0xFFFC);
     opbase(r, r.PC);
@@ -491,38 +494,38 @@ uint16_t Run6502(M6502_RegisterSet* regs, int cycles) {
         case 0x88: --r.h->Y; set_zn(r, r.h->Y); break;
 
         // Flags.
-        case 0x18: r.h->P &= ~FLAG_C; break;
-        case 0x38: r.h->P |= FLAG_C; break;
+        case 0x18: r.P &= ~FLAG_C; break;
+        case 0x38: r.P |= FLAG_C; break;
         case 0x58:
-            if (r.h->IrqPending && (r.h->P & FLAG_I))
+            if (r.h->IrqPending && (r.P & FLAG_I))
                 r.h->IrqDelay = 1;
-            r.h->P &= ~FLAG_I;
+            r.P &= ~FLAG_I;
             break;
-        case 0x78: r.h->P |= FLAG_I; break;
-        case 0xB8: r.h->P &= ~FLAG_V; break;
-        case 0xD8: r.h->P &= ~FLAG_D; break;
-        case 0xF8: r.h->P |= FLAG_D; break;
+        case 0x78: r.P |= FLAG_I; break;
+        case 0xB8: r.P &= ~FLAG_V; break;
+        case 0xD8: r.P &= ~FLAG_D; break;
+        case 0xF8: r.P |= FLAG_D; break;
 
         // Stack.
         case 0x48: push(r, r.h->A); break;
-        case 0x08: push(r, r.h->P | FLAG_B | FLAG_R); break;
+        case 0x08: push(r, r.P | FLAG_B | FLAG_R); break;
         case 0x68: r.h->A = pull(r); set_zn(r, r.h->A); break;
         case 0x28: {
             const uint8_t v = pull(r);
-            if (r.h->IrqPending && (r.h->P & FLAG_I) && !(v & FLAG_I))
+            if (r.h->IrqPending && (r.P & FLAG_I) && !(v & FLAG_I))
                 r.h->IrqDelay = 1;
-            r.h->P = pulled_status(v);
+            r.P = pulled_status(v);
         } break;
 
         // Branches.
-        case 0x10: branch(r, !(r.h->P & FLAG_N)); break;
-        case 0x30: branch(r, r.h->P & FLAG_N); break;
-        case 0x50: branch(r, !(r.h->P & FLAG_V)); break;
-        case 0x70: branch(r, r.h->P & FLAG_V); break;
-        case 0x90: branch(r, !(r.h->P & FLAG_C)); break;
-        case 0xB0: branch(r, r.h->P & FLAG_C); break;
-        case 0xD0: branch(r, !(r.h->P & FLAG_Z)); break;
-        case 0xF0: branch(r, r.h->P & FLAG_Z); break;
+        case 0x10: branch(r, !(r.P & FLAG_N)); break;
+        case 0x30: branch(r, r.P & FLAG_N); break;
+        case 0x50: branch(r, !(r.P & FLAG_V)); break;
+        case 0x70: branch(r, r.P & FLAG_V); break;
+        case 0x90: branch(r, !(r.P & FLAG_C)); break;
+        case 0xB0: branch(r, r.P & FLAG_C); break;
+        case 0xD0: branch(r, !(r.P & FLAG_Z)); break;
+        case 0xF0: branch(r, r.P & FLAG_Z); break;
 
         // Jumps, subroutines, returns.
         case 0x4C:
@@ -553,12 +556,12 @@ uint16_t Run6502(M6502_RegisterSet* regs, int cycles) {
             opbase(r, r.PC);
         } break;
         case 0x40: {
-            r.h->P = pulled_status(pull(r));
+            r.P = pulled_status(pull(r));
             const uint8_t lo = pull(r);
             const uint8_t hi = pull(r);
             r.PC = static_cast<uint16_t>(lo | (hi << 8));
             opbase(r, r.PC);
-            if (r.h->IrqPending && !(r.h->P & FLAG_I))
+            if (r.h->IrqPending && !(r.P & FLAG_I))
                 r.h->IrqDelay = 1;
         } break;
         case 0x00: brk(r); break;
