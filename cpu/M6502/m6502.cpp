@@ -567,6 +567,9 @@ uint16_t Run6502(M6502_RegisterSet* regs, int cycles) {
         case 0x00: brk(r); break;
         case 0xEA: break;
 
+        // 0xFF has a case of its own so that the cases fill the byte and the
+        // switch indexes its table without a range check.
+        case 0xFF: r.PC = bad_op(regs, r.PC, 0xFF); break;
         default: r.PC = bad_op(regs, r.PC, op); break;
         }
 
