@@ -74,23 +74,28 @@ constexpr std::array<uint8_t, 256> make_bad_op_lengths() {
 }
 constexpr std::array<uint8_t, 256> BadOpLength = make_bad_op_lengths();
 
-// PC, the cycle count and P, the values nearly every instruction touches, live
-// outside the record so that they can stay in host registers: a byte stored
-// to RAM could alias the record and force a reload. They go back to the
-// record (and are read again) around each call that leaves the core, since a
-// memory handler may read PC, end the slice through ICount or switch the
-// opcode base.
+// PC, the cycle count and P, the values nearly every instruction touches,
+// live outside the record so that they can stay in host registers: a byte
+// stored to RAM could alias the record and force a reload. They go back to
+// the record (and are read again) around each call that leaves the core,
+// since a memory handler may read PC, end the slice through ICount or switch
+// the opcode base. The opcode bases are copied for the same reason and are
+// read again after each such call, the only place they can change.
 struct Ctx {
     M6502_RegisterSet* h;
     uint16_t PC;
     int32_t ICount;
     uint8_t P;
+    const unsigned char* op_rom;
+    const unsigned char* op_ram;
 };
 
 [[gnu::always_inline]] inline void load(Ctx& r) {
     r.PC = r.h->PC;
     r.ICount = r.h->ICount;
     r.P = r.h->P;
+    r.op_rom = OP_ROM;
+    r.op_ram = OP_RAM;
 }
 
 [[gnu::always_inline]] inline void store(const Ctx& r) {
@@ -141,7 +146,7 @@ struct Ctx {
 }
 
 // Operand fetches: every byte after the opcode comes from OP_RAM.
-[[gnu::always_inline]] inline uint8_t fetch(Ctx& r) { return OP_RAM[r.PC++]; }
+[[gnu::always_inline]] inline uint8_t fetch(Ctx& r) { return r.op_ram[r.PC++]; }
 [[gnu::always_inline]] inline uint16_t fetch16(Ctx& r) {
     const uint8_t lo = fetch(r);
     return static_cast<uint16_t>(lo | (fetch(r) << 8));
@@ -386,7 +391,7 @@ uint16_t Run6502(M6502_RegisterSet* regs, int cycles) {
     opbase(r, r.PC);
     do {
         previouspc = r.PC;
-        const uint8_t op = OP_ROM[r.PC];
+        const uint8_t op = r.op_rom[r.PC];
         ++r.PC;
         r.ICount -= Cycles[op];
         switch (op) {
@@ -546,7 +551,7 @@ uint16_t Run6502(M6502_RegisterSet* regs, int cycles) {
             // before it reads the target's high byte.
             push(r, static_cast<uint8_t>(r.PC >> 8));
             push(r, static_cast<uint8_t>(r.PC));
-            r.PC = static_cast<uint16_t>(lo | (OP_RAM[r.PC] << 8));
+            r.PC = static_cast<uint16_t>(lo | (r.op_ram[r.PC] << 8));
             opbase(r, r.PC);
         } break;
         case 0x60: {
