@@ -79,8 +79,9 @@ constexpr std::array<uint8_t, 256> BadOpLength = make_bad_op_lengths();
 // stored to RAM could alias the record and force a reload. They go back to
 // the record (and are read again) around each call that leaves the core,
 // since a memory handler may read PC, end the slice through ICount or switch
-// the opcode base. The opcode bases are copied for the same reason and are
-// read again after each such call, the only place they can change.
+// the opcode base. The opcode bases, RAM and the element tables are copied
+// for the same reason and read again after each such call, the only place
+// they can change.
 struct Ctx {
     M6502_RegisterSet* h;
     uint16_t PC;
@@ -88,6 +89,9 @@ struct Ctx {
     uint8_t P;
     const unsigned char* op_rom;
     const unsigned char* op_ram;
+    unsigned char* ram;
+    const unsigned char* mrhard;
+    const unsigned char* mwhard;
 };
 
 [[gnu::always_inline]] inline void load(Ctx& r) {
@@ -96,6 +100,9 @@ struct Ctx {
     r.P = r.h->P;
     r.op_rom = OP_ROM;
     r.op_ram = OP_RAM;
+    r.ram = RAM;
+    r.mrhard = cur_mrhard;
+    r.mwhard = cur_mwhard;
 }
 
 [[gnu::always_inline]] inline void store(const Ctx& r) {
@@ -107,16 +114,16 @@ struct Ctx {
 // Data accesses. A RAM element is served in line; anything else goes
 // through the dispatch function.
 [[gnu::always_inline]] inline uint8_t rd(Ctx& r, uint16_t a) {
-    if (cur_mrhard[a >> 4] == 0) [[likely]]
-        return RAM[a];
+    if (r.mrhard[a >> 4] == 0) [[likely]]
+        return r.ram[a];
     store(r);
     const uint8_t v = static_cast<uint8_t>(cpu_readmem16(a));
     load(r);
     return v;
 }
 [[gnu::always_inline]] inline void wr(Ctx& r, uint16_t a, uint8_t v) {
-    if (cur_mwhard[a >> 4] == 0) [[likely]] {
-        RAM[a] = v;
+    if (r.mwhard[a >> 4] == 0) [[likely]] {
+        r.ram[a] = v;
         return;
     }
     store(r);
@@ -125,7 +132,7 @@ struct Ctx {
 }
 
 [[gnu::always_inline]] inline void opbase(Ctx& r, uint16_t pc) {
-    if (cur_mrhard[pc >> 4] == ophw) [[likely]]
+    if (r.mrhard[pc >> 4] == ophw) [[likely]]
         return;
     store(r);
     cpu_setOPbase16(pc);
