@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,28 @@ std::uint32_t read_dword(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
+// Prints one error line (the format carries its own newline, or not) and
+// gives the failure result, so each check stays one statement.
+__attribute__((format(printf, 1, 2))) int fail(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    return -1;
+}
+
+// The local header and the central entry share one run of fields; `p` is
+// where that run starts (the "version needed" field) in either record.
+template <typename Record>
+void read_shared_fields(const unsigned char* p, Record* r) {
+    r->general_purpose_bit_flag = read_word(p + 2);
+    r->compression_method = read_word(p + 4);
+    r->compressed_size = read_dword(p + 14);
+    r->uncompressed_size = read_dword(p + 18);
+    r->filename_length = read_word(p + 22);
+    r->extra_field_length = read_word(p + 24);
+}
+
 unsigned char upper(unsigned char c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
@@ -113,19 +136,13 @@ int find_ecd_sig(const unsigned char* buf, long n, long* at) {
 
 int read_end_of_cent_dir(FILE* f, long file_length, unsigned char* work, ZipEndOfCentDir* ecd) {
     long n = file_length < kWorkSize ? file_length : kWorkSize;
-    if (std::fseek(f, file_length - n, SEEK_SET) != 0) {
-        std::printf("Error in zipfile: fseek failed\n");
-        return -1;
-    }
-    if (long(std::fread(work, 1, std::size_t(n), f)) != n) {
-        std::printf("Error in zipfile: couldn't read %ld bytes from end of file\n", n);
-        return -1;
-    }
+    if (std::fseek(f, file_length - n, SEEK_SET) != 0)
+        return fail("Error in zipfile: fseek failed\n");
+    if (long(std::fread(work, 1, std::size_t(n), f)) != n)
+        return fail("Error in zipfile: couldn't read %ld bytes from end of file\n", n);
     long at = 0;
-    if (find_ecd_sig(work, n, &at) != 0) {
-        std::printf("Error in zipfile: couldn't find 'end of central dir' signature\n");
-        return -1;
-    }
+    if (find_ecd_sig(work, n, &at) != 0)
+        return fail("Error in zipfile: couldn't find 'end of central dir' signature\n");
     const unsigned char* p = work + at;
     ecd->number_of_this_disk = read_word(p + 4);
     ecd->number_of_disk_start_cent_dir = read_word(p + 6);
@@ -140,12 +157,7 @@ int read_end_of_cent_dir(FILE* f, long file_length, unsigned char* work, ZipEndO
 void read_central_dir_entry(const unsigned char* p, ZipCentralDirEntry* e) {
     e->version_needed_to_extract = p[6];
     e->os_needed_to_extract = p[7];
-    e->general_purpose_bit_flag = read_word(p + 8);
-    e->compression_method = read_word(p + 10);
-    e->compressed_size = read_dword(p + 20);
-    e->uncompressed_size = read_dword(p + 24);
-    e->filename_length = read_word(p + 28);
-    e->extra_field_length = read_word(p + 30);
+    read_shared_fields(p + 6, e);
     e->file_comment_length = read_word(p + 32);
     e->disk_number_start = read_word(p + 34);
     e->relative_offset_local_header = read_dword(p + 42);
@@ -170,16 +182,12 @@ void print_method_lines(const char* name, unsigned method) {
 
 int find_matching_cd_entry(FILE* f, const ZipEndOfCentDir& ecd, unsigned char* work,
                            const char* wanted, const char* path, ZipCentralDirEntry* found) {
-    if (std::fseek(f, long(ecd.offset_to_start_of_cent_dir), SEEK_SET) != 0) {
-        std::printf("Error in zipfile: couldn't fseek to start of central directory\n");
-        return -1;
-    }
+    if (std::fseek(f, long(ecd.offset_to_start_of_cent_dir), SEEK_SET) != 0)
+        return fail("Error in zipfile: couldn't fseek to start of central directory\n");
     long n = ecd.size_of_cent_dir < std::uint32_t(kWorkSize) ? long(ecd.size_of_cent_dir)
                                                               : kWorkSize;
-    if (long(std::fread(work, 1, std::size_t(n), f)) != n) {
-        std::printf("Error in zipfile: couldn't read %ld bytes from central directory\n", n);
-        return -1;
-    }
+    if (long(std::fread(work, 1, std::size_t(n), f)) != n)
+        return fail("Error in zipfile: couldn't read %ld bytes from central directory\n", n);
     const std::size_t wanted_len = std::strlen(wanted);
     long pos = 0;
     for (unsigned i = 0; i < ecd.total_entries_cent_dir; ++i) {
@@ -227,28 +235,17 @@ int find_matching_cd_entry(FILE* f, const ZipEndOfCentDir& ecd, unsigned char* w
 
 int read_local_file_header(FILE* f, long file_length, std::uint32_t offset, unsigned char* work,
                            ZipLocalFileHeader* h) {
-    if (std::fseek(f, long(offset), SEEK_SET) != 0) {
-        std::printf("Error in zipfile: couldn't fseek to local file header\n");
-        return -1;
-    }
+    if (std::fseek(f, long(offset), SEEK_SET) != 0)
+        return fail("Error in zipfile: couldn't fseek to local file header\n");
     long left = file_length - long(offset);
     long n = left < kWorkSize ? left : kWorkSize;
     // A header cut off by the end of the archive is a short read of the header itself.
-    if (n < kLocalHeaderSize) {
-        std::printf("Error in zipfile: couldn't read %ld bytes from local file header",
+    if (n < kLocalHeaderSize)
+        return fail("Error in zipfile: couldn't read %ld bytes from local file header",
                     long(kLocalHeaderSize));
-        return -1;
-    }
-    if (long(std::fread(work, 1, std::size_t(n), f)) != n) {
-        std::printf("Error in zipfile: couldn't read %ld bytes from local file header", n);
-        return -1;
-    }
-    h->general_purpose_bit_flag = read_word(work + 6);
-    h->compression_method = read_word(work + 8);
-    h->compressed_size = read_dword(work + 18);
-    h->uncompressed_size = read_dword(work + 22);
-    h->filename_length = read_word(work + 26);
-    h->extra_field_length = read_word(work + 28);
+    if (long(std::fread(work, 1, std::size_t(n), f)) != n)
+        return fail("Error in zipfile: couldn't read %ld bytes from local file header", n);
+    read_shared_fields(work + 4, h);
     return 0;
 }
 
@@ -259,25 +256,17 @@ int create_input_buffer(FILE* f, long file_length, std::uint32_t offset,
                         Block* input) {
     long start = long(offset) + kLocalHeaderSize + long(h.filename_length) +
                  long(h.extra_field_length);
-    if (start > file_length || long(compressed_size) > file_length - start) {
-        std::printf("Error in zipfile: couldn't read %ld bytes of compressed data\n",
+    if (start > file_length || long(compressed_size) > file_length - start)
+        return fail("Error in zipfile: couldn't read %ld bytes of compressed data\n",
                     long(compressed_size));
-        return -1;
-    }
     Block block = allocate(compressed_size);
-    if (!block) {
-        std::printf("Couldn't allocate %ld bytes for input buffer\n", long(compressed_size));
-        return -1;
-    }
-    if (std::fseek(f, start, SEEK_SET) != 0) {
-        std::printf("Error reading zipfile: fseek to compressed data failed\n");
-        return -1;
-    }
-    if (std::fread(block.get(), 1, compressed_size, f) != compressed_size) {
-        std::printf("Error in zipfile: couldn't read %ld bytes of compressed data\n",
+    if (!block)
+        return fail("Couldn't allocate %ld bytes for input buffer\n", long(compressed_size));
+    if (std::fseek(f, start, SEEK_SET) != 0)
+        return fail("Error reading zipfile: fseek to compressed data failed\n");
+    if (std::fread(block.get(), 1, compressed_size, f) != compressed_size)
+        return fail("Error in zipfile: couldn't read %ld bytes of compressed data\n",
                     long(compressed_size));
-        return -1;
-    }
     *input = std::move(block);
     return 0;
 }
@@ -328,31 +317,22 @@ int inflate_FLUSH(const unsigned char* data, unsigned int count) {
 
 int load_zipped_file(const char* zipfile, const char* filename, unsigned char** buf,
                      int* length) {
-    if (std::strlen(filename) > std::size_t(kMaxWantedName)) {
-        std::printf("Error in zipfile: file name %s too long\n", filename);
-        return -1;
-    }
+    if (std::strlen(filename) > std::size_t(kMaxWantedName))
+        return fail("Error in zipfile: file name %s too long\n", filename);
     File f(std::fopen(zipfile, "rb"));
-    if (!f) {
-        std::printf("Could not open zipfile %s\n", zipfile);
-        return -1;
-    }
+    if (!f)
+        return fail("Could not open zipfile %s\n", zipfile);
     long file_length = 0;
-    if (get_file_length(f.get(), &file_length) != 0) {
-        std::printf("Error in zipfile: get_file_length() failed\n");
-        return -1;
-    }
+    if (get_file_length(f.get(), &file_length) != 0)
+        return fail("Error in zipfile: get_file_length() failed\n");
     unsigned char work[kWorkSize];
     ZipEndOfCentDir ecd{};
-    if (read_end_of_cent_dir(f.get(), file_length, work, &ecd) != 0) {
-        std::printf("Error reading 'end of central directory'\n");
-        return -1;
-    }
+    if (read_end_of_cent_dir(f.get(), file_length, work, &ecd) != 0)
+        return fail("Error reading 'end of central directory'\n");
     if (ecd.number_of_this_disk != ecd.number_of_disk_start_cent_dir ||
         ecd.total_entries_cent_dir_this_disk != ecd.total_entries_cent_dir ||
         ecd.total_entries_cent_dir == 0) {
-        std::printf("Unsupported zipfile: zipfile cannot span disks\n");
-        return -1;
+        return fail("Unsupported zipfile: zipfile cannot span disks\n");
     }
 
     char wanted[kMaxWantedName + 1];
@@ -365,10 +345,8 @@ int load_zipped_file(const char* zipfile, const char* filename, unsigned char** 
 
     const std::uint32_t offset = entry.relative_offset_local_header;
     ZipLocalFileHeader local{};
-    if (read_local_file_header(f.get(), file_length, offset, work, &local) != 0) {
-        std::printf("Error reading 'local file header'\n");
-        return -1;
-    }
+    if (read_local_file_header(f.get(), file_length, offset, work, &local) != 0)
+        return fail("Error reading 'local file header'\n");
     // Streaming writers leave the local sizes 0 and put the real ones in a
     // descriptor after the data; the central entry repeats them.
     std::uint32_t compressed_size = local.compressed_size;
@@ -382,39 +360,25 @@ int load_zipped_file(const char* zipfile, const char* filename, unsigned char** 
         print_method_lines(wanted, local.compression_method);
         return -1;
     }
-    if (uncompressed_size > kMaxMemberSize) {
-        std::printf("Error in zipfile: file %s too large\n", wanted);
-        return -1;
-    }
+    if (uncompressed_size > kMaxMemberSize)
+        return fail("Error in zipfile: file %s too large\n", wanted);
 
     Block data;
     if (local.compression_method == kMethodStored) {
-        if (compressed_size != uncompressed_size) {
-            std::printf("Error in zipfile: sizes of stored file %s differ\n", wanted);
-            return -1;
-        }
-        if (create_input_buffer(f.get(), file_length, offset, local, compressed_size, &data) !=
-            0) {
-            std::printf("Couldn't extract uncompressed file\n");
-            return -1;
-        }
+        if (compressed_size != uncompressed_size)
+            return fail("Error in zipfile: sizes of stored file %s differ\n", wanted);
+        if (create_input_buffer(f.get(), file_length, offset, local, compressed_size, &data) != 0)
+            return fail("Couldn't extract uncompressed file\n");
     } else {
         Block input;
-        if (create_input_buffer(f.get(), file_length, offset, local, compressed_size, &input) !=
-            0) {
-            std::printf("Could not create input buffer\n");
-            return -1;
-        }
+        if (create_input_buffer(f.get(), file_length, offset, local, compressed_size, &input) != 0)
+            return fail("Could not create input buffer\n");
         Block out = allocate(uncompressed_size);
-        if (!out) {
-            std::printf("Couldn't allocate %d bytes for output buffer\n", int(uncompressed_size));
-            return -1;
-        }
+        if (!out)
+            return fail("Couldn't allocate %d bytes for output buffer\n", int(uncompressed_size));
         Block window = allocate(std::uint32_t(kWindowSize));
-        if (!window) {
-            std::printf("Could not create 32K sliding window\n");
-            return -1;
-        }
+        if (!window)
+            return fail("Could not create 32K sliding window\n");
         int rc = inflate_member(input.get(), compressed_size, window.get(), out.get(),
                                 uncompressed_size);
         if (rc != 0) {
