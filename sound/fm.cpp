@@ -320,6 +320,70 @@ void timer_over(FmState* st, int which, FmChannel* csm_channel) {
     }
 }
 
+// Timer A's count high bits, its low bits, then timer B's count.
+void timer_count_write(FmState* st, int which, int v) {
+    if (which == 0)
+        st->TA = (v << 2) | (st->TA & 3);
+    else if (which == 1)
+        st->TA = (st->TA & 0x3FC) | (v & 3);
+    else
+        st->TB = static_cast<uint8_t>(v);
+}
+
+// ---- state shared by both kinds of chip -----------------------------------
+
+// One chip's timers and channels as a reset leaves them, before the
+// register writes that follow.
+template <typename Chip>
+void reset_state(Chip* c) {
+    FmState* st = &c->ST;
+    st->mode = 0;
+    st->status = 0;
+    st->position = 0;
+    st->TA = st->TAC = 0;
+    st->TB = 0;
+    st->TBC = 0;
+    st->timer_a = st->timer_b = nullptr;
+    for (auto& ch : c->CH)
+        clear_channel(st, &ch);
+}
+
+// Zeroed chips holding a use of the shared tables; null when either fails.
+template <typename Chip>
+Chip* allocate_chips(int num) {
+    Chip* chips = static_cast<Chip*>(fm_calloc(static_cast<size_t>(num), sizeof(Chip)));
+    if (!chips)
+        return nullptr;
+    if (!acquire_tables()) {
+        std::free(chips);
+        return nullptr;
+    }
+    return chips;
+}
+
+// Renders what is left of the frame on every chip and starts the next one.
+template <typename Chip>
+void finish_frame(Chip* chips, int count, int bufsize, void (*update_one)(int, int)) {
+    for (int i = 0; i < count; ++i) {
+        if (chips[i].ST.position < bufsize)
+            update_one(i, bufsize);
+        chips[i].ST.position = 0;
+    }
+}
+
+// A timer's expiry: catch the chip up to now, then overflow. `csm` is the
+// channel that timer A keys in CSM mode.
+template <typename Chip>
+void timer_fired(Chip* chips, int count, int num, int which, int bufsize,
+                 void (*update_one)(int, int), int csm) {
+    if (!chips || num < 0 || num >= count)
+        return;
+    FmState* st = &chips[num].ST;
+    (which == 0 ? st->timer_a : st->timer_b) = nullptr;
+    update_one(num, cpu_scalebyfcount(bufsize));
+    timer_over(st, which, which == 0 ? &chips[num].CH[csm] : nullptr);
+}
+
 // ---- OPM module state ----------------------------------------------------
 
 int opm_num = 0;
@@ -471,16 +535,7 @@ void OPMInitTable(int num) {
 void OPMResetChip(int num) {
     OpmChip* c = &FMOPM[num];
     OPMInitTable(num);
-    FmState* st = &c->ST;
-    st->mode = 0;
-    st->status = 0;
-    st->position = 0;
-    st->TA = st->TAC = 0;
-    st->TB = 0;
-    st->TBC = 0;
-    st->timer_a = st->timer_b = nullptr;
-    for (auto& ch : c->CH)
-        clear_channel(st, &ch);
+    reset_state(c);
     OPMWriteReg(num, 0x1B, 0);
     for (int r = 0xFF; r >= 0x20; --r)
         OPMWriteReg(num, r, 0);
@@ -491,13 +546,9 @@ int OPMInit(int num, int clock, int rate, int sample_bits, int bufsiz, void** bu
         return -1;
     if (num <= 0 || rate <= 0 || clock <= 0)
         return -1;
-    OpmChip* chips = static_cast<OpmChip*>(fm_calloc(static_cast<size_t>(num), sizeof(OpmChip)));
+    OpmChip* chips = allocate_chips<OpmChip>(num);
     if (!chips)
         return -1;
-    if (!acquire_tables()) {
-        std::free(chips);
-        return -1;
-    }
     FMOPM = chips;
     opm_num = num;
     opm_bufsize = bufsiz;
@@ -550,13 +601,9 @@ void OPMWriteReg(int num, int r, int v) {
                 std::fprintf(errorlog, "OPM Noise mode sel ( not supported )\n");
             break;
         case 0x10:
-            st->TA = (v << 2) | (st->TA & 3);
-            break;
         case 0x11:
-            st->TA = (st->TA & 0x3FC) | (v & 3);
-            break;
         case 0x12:
-            st->TB = static_cast<uint8_t>(v);
+            timer_count_write(st, r - 0x10, v);
             break;
         case 0x14:
             mode_write(st, num, v, timer_callback_A_OPM, timer_callback_B_OPM);
@@ -648,29 +695,15 @@ void OPMUpdateOne(int num, int endp) {
 }
 
 void OPMUpdate() {
-    for (int i = 0; i < opm_num; ++i) {
-        if (FMOPM[i].ST.position < opm_bufsize)
-            OPMUpdateOne(i, opm_bufsize);
-        FMOPM[i].ST.position = 0;
-    }
+    finish_frame(FMOPM, opm_num, opm_bufsize, OPMUpdateOne);
 }
 
 void timer_callback_A_OPM(int num) {
-    if (!FMOPM || num < 0 || num >= opm_num)
-        return;
-    FmState* st = &FMOPM[num].ST;
-    st->timer_a = nullptr;
-    OPMUpdateOne(num, cpu_scalebyfcount(opm_bufsize));
-    timer_over(st, 0, &FMOPM[num].CH[7]);
+    timer_fired(FMOPM, opm_num, num, 0, opm_bufsize, OPMUpdateOne, 7);
 }
 
 void timer_callback_B_OPM(int num) {
-    if (!FMOPM || num < 0 || num >= opm_num)
-        return;
-    FmState* st = &FMOPM[num].ST;
-    st->timer_b = nullptr;
-    OPMUpdateOne(num, cpu_scalebyfcount(opm_bufsize));
-    timer_over(st, 1, nullptr);
+    timer_fired(FMOPM, opm_num, num, 1, opm_bufsize, OPMUpdateOne, 7);
 }
 
 // ==== YM2203 FM part =======================================================
@@ -711,16 +744,7 @@ void OPNResetChip(int num) {
     OpnChip* c = &FMOPN[num];
     // After reset the chip divides by 6 for FM and by 4 for the SSG.
     OPNSetPris(num, 6, 4);
-    FmState* st = &c->ST;
-    st->status = 0;
-    st->mode = 0;
-    st->position = 0;
-    st->TA = st->TAC = 0;
-    st->TB = 0;
-    st->TBC = 0;
-    st->timer_a = st->timer_b = nullptr;
-    for (auto& ch : c->CH)
-        clear_channel(st, &ch);
+    reset_state(c);
     OPNWriteReg(num, 0x27, 0x30);
     for (int r = 0xB6; r >= 0x30; --r)
         OPNWriteReg(num, r, 0);
@@ -733,13 +757,9 @@ int OPNInit(int num, int clock, int rate, int sample_bits, int bufsiz, void** bu
         return -1;
     if (num <= 0 || rate < 0 || clock <= 0)
         return -1;
-    OpnChip* chips = static_cast<OpnChip*>(fm_calloc(static_cast<size_t>(num), sizeof(OpnChip)));
+    OpnChip* chips = allocate_chips<OpnChip>(num);
     if (!chips)
         return -1;
-    if (!acquire_tables()) {
-        std::free(chips);
-        return -1;
-    }
     FMOPN = chips;
     opn_num = num;
     opn_bufsize = bufsiz;
@@ -787,13 +807,9 @@ void OPNWriteReg(int num, int r, int v) {
     if (r < 0x30) {
         switch (r) {
         case 0x24:
-            st->TA = (v << 2) | (st->TA & 3);
-            break;
         case 0x25:
-            st->TA = (st->TA & 0x3FC) | (v & 3);
-            break;
         case 0x26:
-            st->TB = static_cast<uint8_t>(v);
+            timer_count_write(st, r - 0x24, v);
             break;
         case 0x27:
             mode_write(st, num, v, timer_callback_A_OPN, timer_callback_B_OPN);
@@ -909,27 +925,13 @@ void OPNUpdateOne(int num, int endp) {
 }
 
 void OPNUpdate() {
-    for (int i = 0; i < opn_num; ++i) {
-        if (FMOPN[i].ST.position < opn_bufsize)
-            OPNUpdateOne(i, opn_bufsize);
-        FMOPN[i].ST.position = 0;
-    }
+    finish_frame(FMOPN, opn_num, opn_bufsize, OPNUpdateOne);
 }
 
 void timer_callback_A_OPN(int num) {
-    if (!FMOPN || num < 0 || num >= opn_num)
-        return;
-    FmState* st = &FMOPN[num].ST;
-    st->timer_a = nullptr;
-    OPNUpdateOne(num, cpu_scalebyfcount(opn_bufsize));
-    timer_over(st, 0, &FMOPN[num].CH[2]);
+    timer_fired(FMOPN, opn_num, num, 0, opn_bufsize, OPNUpdateOne, 2);
 }
 
 void timer_callback_B_OPN(int num) {
-    if (!FMOPN || num < 0 || num >= opn_num)
-        return;
-    FmState* st = &FMOPN[num].ST;
-    st->timer_b = nullptr;
-    OPNUpdateOne(num, cpu_scalebyfcount(opn_bufsize));
-    timer_over(st, 1, nullptr);
+    timer_fired(FMOPN, opn_num, num, 1, opn_bufsize, OPNUpdateOne, 2);
 }
