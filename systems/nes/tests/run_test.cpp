@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "systems/nes/nes.h"
+#include "systems/nes/tests/testcart_picture.h"
 
 namespace {
 
@@ -22,7 +26,7 @@ struct Picture {
     }
 };
 
-bool read_png(const std::string& path, Picture& out) {
+bool read_png(const std::string &path, Picture &out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -35,18 +39,17 @@ bool read_png(const std::string& path, Picture& out) {
     return ok;
 }
 
-std::string scratch(const std::string& name) { return std::string(NES_RUN_SCRATCH) + "/" + name; }
+std::string scratch(const std::string &name) { return std::string(NES_RUN_SCRATCH) + "/" + name; }
 
 // Runs kivo headless on `image` and returns its exit status. The four spaces
 // answer the pages the run shows before the first frame.
-int run_kivo(const std::string& args, const std::string& image) {
-    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --datadir '" +
-                            scratch("data") + "' " + args + " nes '" + image + "' >'" +
-                            scratch("run.log") + "' 2>&1";
+int run_kivo(const std::string &args, const std::string &image) {
+    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --datadir '" + scratch("data") +
+                            "' " + args + " nes '" + image + "' >'" + scratch("run.log") + "' 2>&1";
     return std::system(cmd.c_str());
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
+std::vector<uint8_t> read_file(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -54,7 +57,7 @@ std::vector<uint8_t> read_file(const std::string& path) {
 // True when the 8 x 8 tile `tile` of the iNES image's first CHR page is drawn
 // at (x, y): the pixels of one two-bit value share one colour, and no two
 // values that occur share a colour.
-bool tile_drawn_at(const Picture& pic, const std::vector<uint8_t>& chr, int tile, int x, int y) {
+bool tile_drawn_at(const Picture &pic, const std::vector<uint8_t> &chr, int tile, int x, int y) {
     uint32_t colour[4] = {};
     bool seen[4] = {};
     for (int row = 0; row < 8; row++) {
@@ -77,7 +80,7 @@ bool tile_drawn_at(const Picture& pic, const std::vector<uint8_t>& chr, int tile
 
 // The top-left corner of the first place on the tile grid where `text` is
 // drawn in the cartridge's own font (tile number = character code), or -1.
-int find_text(const Picture& pic, const std::vector<uint8_t>& chr, const std::string& text, int& row_out) {
+int find_text(const Picture &pic, const std::vector<uint8_t> &chr, const std::string &text, int &row_out) {
     for (int y = 0; y + 8 <= pic.height; y += 8)
         for (int x = 0; x + 8 * static_cast<int>(text.size()) <= pic.width; x += 8) {
             bool all = true;
@@ -92,7 +95,7 @@ int find_text(const Picture& pic, const std::vector<uint8_t>& chr, const std::st
 }
 
 class NesRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string mk = "mkdir -p '" + scratch("data") + "'";
         ASSERT_EQ(std::system(mk.c_str()), 0);
@@ -115,8 +118,8 @@ TEST_F(NesRun, StartOnNestestsMenuRunsTheTestsAndShowsOkBesideTheFirstEntry) {
     const std::string before = scratch("menu.png"), after = scratch("ok.png");
     std::remove(before.c_str());
     std::remove(after.c_str());
-    ASSERT_EQ(run_kivo("--frames 200 --keys SPACE,SPACE,SPACE,SPACE --script '" + scratch("start.script") + "' --png 59:'" + before +
-                           "' --png 199:'" + after + "'",
+    ASSERT_EQ(run_kivo("--frames 200 --keys SPACE,SPACE,SPACE,SPACE --script '" + scratch("start.script") +
+                           "' --png 59:'" + before + "' --png 199:'" + after + "'",
                        rom),
               0);
     Picture menu, done;
@@ -132,6 +135,36 @@ TEST_F(NesRun, StartOnNestestsMenuRunsTheTestsAndShowsOkBesideTheFirstEntry) {
     const int ok_x = find_text(done, chr, "OK", ok_row);
     ASSERT_GE(ok_x, 0) << "no OK after Start";
     EXPECT_EQ(ok_row, entry_row);
+}
+
+// The test cartridge's still frame, written by the front end, shows the same
+// picture the frame-by-frame run composes, in the system's own colours.
+TEST_F(NesRun, TheTestCartridgesFrameFromTheCommandLineIsTheComposedPicture) {
+    const std::vector<uint8_t> image = read_file(NES_TESTCART);
+    ASSERT_EQ(image.size(), 16u + 16384u + 8192u) << NES_TESTCART;
+    const std::string png = scratch("testcart.png");
+    std::remove(png.c_str());
+    ASSERT_EQ(run_kivo("--frames 10 --keys SPACE,SPACE,SPACE,SPACE --png 9:'" + png + "'", NES_TESTCART), 0);
+    Picture got;
+    ASSERT_TRUE(read_png(png, got));
+    ASSERT_EQ(got.width, 256);
+    ASSERT_EQ(got.height, 240);
+
+    const nestest::Picture want = nestest::testcart_picture(&image[16 + 16384]);
+    // The run draws its "BETA VERSION" line across the middle of every
+    // frame, one font-height band from half the screen down.
+    constexpr int BANNER_TOP = 120, BANNER_BOTTOM = 128;
+    int wrong = 0, lo = 999, hi = -1;
+    for (int y = 0; y < 240; y++)
+        if (y < BANNER_TOP || y >= BANNER_BOTTOM)
+            for (int x = 0; x < 256; x++) {
+                const unsigned char *rgb = &nes_palette[3 * want[static_cast<size_t>(y)][static_cast<size_t>(x)]];
+                const uint32_t expect = static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+                if (got.at(x, y) != expect && (lo = std::min(lo, y), hi = std::max(hi, y), wrong++ < 5))
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.at(x, y) << ", expected "
+                                  << expect;
+            }
+    EXPECT_EQ(wrong, 0) << "rows " << std::dec << lo << "-" << hi;
 }
 
 } // namespace
