@@ -1,17 +1,23 @@
 """Whole runs of the test system through kivo_testsys, as a user drives them.
 
-  runs.py whole_run EXE DIR   frames, interrupts, messages, pages and the settings file
+  runs.py whole_run EXE DIR   frames, interrupts, messages, pages, the picture and the settings file
   runs.py failures EXE DIR    each start failure prints exactly its lines
   runs.py record_playback EXE DIR   a recorded run played back with no keys
-  runs.py hot_keys EXE DIR    F9 resets, the pause, frame skipping and ESC
+  runs.py hot_keys EXE DIR    F9 resets, the pause, the volume, the viewer, frame skipping and ESC
+
+Every run writes its on-screen text to DIR/text.txt (KIVO_TESTSYS_TEXT) and
+the pictures asked for with --png, so that what the run draws is checked as
+well as what it prints.
 """
 import os
 import re
 import shutil
 import subprocess
 import sys
+import zlib
 
-FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+) resets (\d+) (\d+)$")
+FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+) resets (\d+) (\d+)"
+                   r" volume (\d+)$")
 NOTICE_KEYS = ["SPACE"] * 3  # the notice, the credits and the information page
 
 
@@ -21,11 +27,13 @@ def prepare(d):
     return d
 
 
-def run(exe, d, image_text, keys, frames, script=None, datadir="D", extra=()):
+def run(exe, d, image_text, keys, frames, script=None, datadir="D", extra=(), pngs=()):
     with open(os.path.join(d, "image.tst"), "w") as f:
         f.write(image_text)
     args = [exe, "--headless", "--nosound", "--datadir", os.path.join(d, datadir), "--rompath", d,
             "--trace", os.path.join(d, "trace.txt"), "--frames", str(frames)]
+    for n in pngs:
+        args += ["--png", "%d:%s" % (n, png_path(d, n))]
     if keys:
         args += ["--keys", ",".join(keys)]
     if script:
@@ -33,10 +41,139 @@ def run(exe, d, image_text, keys, frames, script=None, datadir="D", extra=()):
             f.write(script)
         args += ["--script", os.path.join(d, "script.txt")]
     args += list(extra) + ["testsys", "image.tst"]
-    done = subprocess.run(args, cwd=d, capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+    env = dict(os.environ, KIVO_TESTSYS_TEXT=os.path.join(d, "text.txt"))
+    done = subprocess.run(args, cwd=d, capture_output=True, timeout=60, stdin=subprocess.DEVNULL, env=env)
     with open(os.path.join(d, "trace.txt")) as f:
         trace = f.read().splitlines()
     return done, trace
+
+
+def png_path(d, n):
+    return os.path.join(d, "handover%d.png" % n)
+
+
+# ---- The on-screen text and the pictures --------------------------------------
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\":
+            if text[i + 1] == "n":
+                out.append("\n")
+                i += 2
+            elif text[i + 1] == "x":
+                out.append(chr(int(text[i + 2:i + 4], 16)))
+                i += 4
+            else:
+                out.append(text[i + 1])
+                i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def text_lists(d, trace):
+    """Every list the run drew, in order: (hand-over, frame lines printed
+    before it, erase, [(text, colour, x, y)]). A list's hand-over is the one
+    after the hand-over whose clock the list carries."""
+    clocks = [int(re.search(r" clock=(\d+)", l).group(1)) for l in trace if l.startswith("> MSG_PIXEL_FRAME")]
+    lists = []
+    with open(os.path.join(d, "text.txt")) as f:
+        for line in f.read().splitlines():
+            if line.startswith("list "):
+                _, _, clock, _, frame, _, erase = line.split(" ")
+                handover = sum(1 for c in clocks if c <= int(clock))
+                lists.append((handover, int(frame), int(erase), []))
+            else:
+                _, color, x, y, text = line.split(" ", 4)
+                lists[-1][3].append((unescape(text), int(color), int(x), int(y)))
+    return lists
+
+
+def texts(lst):
+    return [t[0] for t in lst[3]]
+
+
+def read_png(path):
+    """The rows of an 8-bit RGB picture, each a list of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is a PNG file" % path)
+    pos, idat = 8, b""
+    while pos < len(data):
+        n = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            check(body[8:13] == bytes([8, 2, 0, 0, 0]), "%s: 8-bit RGB without interlace" % path)
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = 3 * width
+    prev = bytearray(stride)
+    rows = []
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
+        prev = line
+    return rows
+
+
+BLACK = (0, 0, 0)
+
+
+def band_blank(rows, x0, y0, w, h):
+    return all(rows[y][x] == BLACK for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
+# The test system's colours, its colour table and its characters (see
+# testsys.cpp): cell i shows character videoram[i] in colour code i % 4.
+PALETTE = [(0, 0, 0), (255, 255, 255), (255, 0, 0), (0, 0, 255), (0, 255, 0), (255, 255, 0), (0, 255, 255),
+           (255, 0, 255), (128, 0, 0), (0, 128, 0), (0, 0, 128), (128, 128, 0), (0, 128, 128), (128, 0, 128),
+           (192, 192, 192), (128, 128, 128)]
+COLORTABLE = [0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12]
+SCREEN_W, SCREEN_H, COLS = 256, 224, 32
+
+
+def gfx_byte(i):
+    return 0 if i < 16 else (i * 37 + (i >> 4) * 101) & 0xFF
+
+
+def char_pixels(code, color):
+    """Character `code` in colour code `color`: 8 rows of 8 colours. Plane 0
+    (bit offset 0) gives a pen's top bit, plane 1 (bit offset 64) its low bit."""
+    def bit(offset):
+        return (gfx_byte(code * 16 + offset // 8) >> (7 - offset % 8)) & 1
+    return [[PALETTE[COLORTABLE[4 * color + (bit(y * 8 + x) << 1 | bit(64 + y * 8 + x))]] for x in range(8)]
+            for y in range(8)]
+
+
+def expected_screen(cells):
+    """The emulated picture with `cells` (a list of codes) in the first cells
+    and every other cell blank."""
+    rows = [[BLACK] * SCREEN_W for _ in range(SCREEN_H)]
+    for i, code in enumerate(cells):
+        pixels = char_pixels(code, i % 4)
+        for y in range(8):
+            rows[8 * (i // COLS) + y][8 * (i % COLS):8 * (i % COLS) + 8] = pixels[y]
+    return rows
 
 
 # The test system's port table: type word, mask, default, key, joystick, arg.
@@ -77,6 +214,23 @@ def expected_settings(working_defaults):
     return out + bytes(4 * 4 + 4)
 
 
+# The test system's records, as the information page shows them.
+SYSTEM = {"description": "Test system", "cpus": [("Z80", 3579545), ("6502", 1000000)], "sound": [],
+          "width": 256, "height": 224, "fps": 60, "colors": 16}
+MENU = ["OPTIONS", "KEYBOARD SETUP", "JOYSTICK SETUP", "ANALOG SETUP", "STATS", "CREDITS", "GAME INFORMATION",
+        "RETURN TO GAME"]
+CREDITS_HEAD = "The following people contributed to this driver:\n\n"
+FRESH_STATS = "RUVA ver: 0.1\n\nTickets dispensed: NA\n\nCoin A: NA\nCoin B: NA\nCoin C: NA\n\n"
+
+
+def information_text(system):
+    text = system["description"] + "\n\nCPU:\n"
+    text += "".join("%s %d.%06d MHz\n" % (name, clock // 1000000, clock % 1000000) for name, clock in system["cpus"])
+    text += "\nSound:\n" + "".join(name + "\n" for name in system["sound"])
+    text += "\nScreen resolution:\n%d x %d (horz) %d Hz\n" % (system["width"], system["height"], system["fps"])
+    return text + "%d colors\n" % system["colors"]
+
+
 def frame_lines(stdout):
     return [FRAME.match(l).groups() for l in stdout.decode().splitlines() if FRAME.match(l)]
 
@@ -89,10 +243,13 @@ def check(cond, what):
 def whole_run(exe, d):
     prepare(d)
     # TAB opens the menu at hand-over 10; OPTIONS, RIGHT and ESC change the
-    # dip switch, and UP (wrapping to the last row) then ENTER returns. ENTER
-    # in the run (start 1) flips the toggle.
-    menu = ["ENTER", "RIGHT", "ESC", "UP", "ENTER"]
-    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + menu, 80, script="at 10 tap TAB\nat 30 tap ENTER\n")
+    # dip switch, four rows down STATS shows its page until SPACE, and UP UP
+    # UP UP UP (wrapping to the last row) then ENTER returns. ENTER in the run
+    # (start 1) flips the toggle.
+    menu = ["ENTER", "RIGHT", "ESC"] + ["DOWN"] * 4 + ["ENTER", "SPACE"] + ["UP"] * 5 + ["ENTER"]
+    last = 79
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + menu, last + 1, script="at 10 tap TAB\nat 30 tap ENTER\n",
+                      pngs=[last])
     check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
     frames = frame_lines(done.stdout)
     check(len(frames) > 60, "only %d frame lines" % len(frames))
@@ -130,6 +287,28 @@ def whole_run(exe, d):
     check(len(cfg) == 32 + 36 * len(PORTS), "settings file of %d bytes" % len(cfg))
     check(cfg == expected_settings({12: 0x02, 6: 0x20}), "settings file differs from the table's")
     check(frames[-1][3] == "A0", "the start toggle reads flipped")
+
+    # The pages: notice, credits and information at the start, then the menu.
+    lists = text_lists(d, trace)
+    check([l[0] for l in lists[:3]] == [1, 2, 3], "notice, credits, information on hand-overs 1-3")
+    check(texts(lists[1])[0].startswith(CREDITS_HEAD), "credits page: %r" % texts(lists[1]))
+    check(texts(lists[2]) == [information_text(SYSTEM)], "information page: %r" % texts(lists[2]))
+    menus = [l for l in lists if texts(l)[0] == MENU[0]]
+    check(menus and all(texts(l) == MENU for l in menus), "menu rows: %r" % (texts(menus[0]) if menus else None))
+    stats = [l for l in lists if texts(l)[0].startswith("RUVA ver")]
+    check(len(stats) == 1 and texts(stats[0]) == [FRESH_STATS], "statistics page: %r" % [texts(l) for l in stats])
+    # RETURN TO GAME is the last list of the menu; frames go on after it.
+    check(menus[-1][1] < len(frames) - 20 and menus[-1][0] < last, "the run resumes after the menu")
+
+    # The picture the run ends with: the four cells the CPU writes show the
+    # port values of the last frame (the switch and the toggle changed them),
+    # every other cell is blank, and the banner still shows across its band.
+    rows = read_png(png_path(d, last))
+    want = expected_screen([int(v, 16) for v in frames[-1][3:7]])
+    banner = range(SCREEN_H // 2, SCREEN_H // 2 + 8)
+    bad = [y for y in range(SCREEN_H) if y not in banner and rows[y] != want[y]]
+    check(not bad, "picture rows %s differ from the video RAM's cells" % bad[:8])
+    check(not band_blank(rows, 0, SCREEN_H // 2, SCREEN_W, 8), "the banner is drawn")
 
     # A second run starts with the saved switch and toggle.
     done, _ = run(exe, d, "ok\n", NOTICE_KEYS, 20)
@@ -172,26 +351,73 @@ def record_playback(exe, d):
     check(all(f[3] == "80" for f in played[16:]), "after the cut nothing is pressed")
 
 
+PAUSED_AT = (104, 108, 48, 8)   # "PAUSED" centred: x, y, width, height
+BAR_X, BAR_Y = 32, 112           # the volume bar: 24 cells from here
+
+
 def hot_keys(exe, d):
     prepare(d)
-    # F9 held over three drawn frames, then a pause of ten hand-overs.
-    script = "at 10 press F9\nat 13 release F9\nat 20 tap SCRLOCK\nat 30 tap SCRLOCK\n"
-    done, trace = run(exe, d, "ok\n", NOTICE_KEYS, 50, script=script)
+    # F9 held over three drawn frames; a pause of 100 hand-overs; MINUS PAD
+    # held for ten frames; the graphics viewer with RIGHT, then ESC.
+    pause, resume, held, released, viewer, last = 20, 120, 130, 140, 150, 179
+    script = ("at 10 press F9\nat 13 release F9\nat %d tap SCRLOCK\nat %d tap SCRLOCK\n"
+              "at %d press MINUS PAD\nat %d release MINUS PAD\nat %d tap F5\n"
+              % (pause, resume, held, released, viewer))
+    shots = [pause + 1, pause + 31, pause + 61, released]
+    done, trace = run(exe, d, "ok\n", NOTICE_KEYS + ["RIGHT", "ESC"], last + 1, script=script, pngs=shots)
     check(done.returncode == 0, "exit: %s" % done.stderr.decode())
     out = done.stdout.decode()
     check(out.count("machine_init\n") == 1 + 3, "machine_init at the start and once per F9 frame")
     frames = frame_lines(done.stdout)
-    check(frames[-1][8:] == ("4", "4"), "both CPUs reset with every machine_init: %s" % (frames[-1][8:],))
+    check(frames[-1][8:10] == ("4", "4"), "both CPUs reset with every machine_init: %s" % (frames[-1][8:10],))
     # Each reset starts the high-score load again; a successful load is
     # followed by its save when the machine stops or resets.
     check(out.count("hiscore load\n") == out.count("hiscore save\n") == 4, "load and save pair up")
     handovers = sum(1 for l in trace if l.startswith("> MSG_PIXEL_FRAME"))
-    # Five hand-overs come before the CPU loop; in the pause the hand-overs
-    # go on and no frame is emulated.
-    check(handovers == 50 and len(frames) <= handovers - 5 - 9,
+    # Five hand-overs come before the CPU loop; in the pause and in the
+    # viewer's two pages the hand-overs go on and no frame is emulated. The
+    # frame that sees the end request prints its line but is not drawn.
+    check(handovers == last + 1 and len(frames) == handovers - 5 - (resume - pause) - 2 + 1,
           "%d frame lines for %d hand-overs" % (len(frames), handovers))
     check([int(f[0]) for f in frames] == list(range(len(frames))), "no frame is lost or doubled")
 
+    # "PAUSED" on the first half of every second of the pause, in the warning
+    # colour, and no frame line in between.
+    lists = text_lists(d, trace)
+    paused = [l for l in lists if texts(l) == ["PAUSED"]]
+    want = [pause + 1 + j for j in range(resume - pause) if j % 60 < 30]
+    check([l[0] for l in paused] == want, "PAUSED on hand-overs %s" % [l[0] for l in paused])
+    check(len({l[1] for l in paused}) == 1 and all(l[3][0][1:] == (2, 104, 108) for l in paused),
+          "PAUSED in the warning colour over one frame")
+    # The pause keeps the emulated picture under the message (there is no
+    # banner in the pause) and draws it only where it says.
+    cells = [int(v, 16) for v in frames[paused[0][1] - 1][3:7]]
+    screen = expected_screen(cells)
+    x, y, w, h = PAUSED_AT
+    for n, shown in ((pause + 1, True), (pause + 31, False), (pause + 61, True)):
+        rows = read_png(png_path(d, n))
+        outside = [r for r in range(SCREEN_H) if rows[r] != screen[r] and not (shown and y <= r < y + h)]
+        check(not outside, "hand-over %d: rows %s differ from the emulated picture" % (n, outside[:8]))
+        check(band_blank(rows, x, y, w, h) != shown, "hand-over %d: PAUSED %s" % (n, "drawn" if shown else "gone"))
+
+    # Ten frames with MINUS PAD down lower the volume by one each, and the
+    # bar shows it: both ends, then one full cell per 5 from the second.
+    volumes = [int(f[10]) for f in frames]
+    steps = [a - b for a, b in zip(volumes, volumes[1:])]
+    check(volumes[0] == 100 and volumes[-1] == 90 and set(steps) <= {0, 1}, "volumes %s" % sorted(set(volumes)))
+    first = steps.index(1)
+    check(steps[first:first + 10] == [1] * 10, "the volume falls on ten frames in a row")
+    rows = read_png(png_path(d, released))
+    filled = [not band_blank(rows, BAR_X + 8 * k, BAR_Y, 8, 8) for k in range(24)]
+    want = [True] + [1 <= i <= 90 // 5 for i in range(22)] + [True]
+    check(filled == want, "volume bar cells %s" % "".join("#" if f else "." for f in filled))
+
+    # The viewer shows set 0, RIGHT moves to set 1, and ESC returns to the
+    # run, which goes on.
+    views = [l for l in lists if texts(l)[0].startswith("GFXSET")]
+    check([texts(l) for l in views] == [["GFXSET 0  COLOR 0  LINE 0 "], ["GFXSET 1  COLOR 0  LINE 0 "]],
+          "viewer status lines %s" % [texts(l) for l in views])
+    check(views[0][0] > viewer and views[1][1] < len(frames) - 10, "the run goes on after the viewer")
 
     # With three frames skipped only every fourth emulated frame is handed
     # over, and ESC in the run ends it long before the frames asked for.

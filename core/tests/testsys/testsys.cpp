@@ -1,19 +1,27 @@
 // A whole system for the run unit's tests: a stub CPU in the Z80's row that
 // reads four input ports through its map once per frame and writes them to
-// video RAM, an audio CPU that must never run without sound, and switches in
-// the image that make each stage of the start fail. One line per emulated
-// frame on standard output gives the frame, the interrupts taken in it and
-// the port values the CPU read.
+// video RAM, an audio CPU that must never run without sound, a character-map
+// screen drawn from that video RAM, and switches in the image that make each
+// stage of the start fail. One line per emulated frame on standard output
+// gives the frame, the interrupts taken in it, the port values the CPU wrote,
+// the resets and the master volume.
+//
+// With KIVO_TESTSYS_TEXT naming a file, every list of on-screen text is
+// appended to it, so that the run's tests can read the pages and messages
+// that never reach standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/common.h"
 #include "core/cpuintrf.h"
+#include "core/generic.h"
 #include "core/inptport.h"
 #include "core/kivo.h"
 #include "core/tests/testkit.h"
+#include "host/mainppc.h"
 #include "host/osdepend.h"
+#include "ui/usrintrf.h"
 
 // The test kit's event log counts frames through this; the real per-frame
 // hook runs here, so nothing advances it.
@@ -21,8 +29,10 @@ int double_frames_seen = 0;
 
 namespace {
 
-constexpr int PROGRAM = 0x100, HANDLER = 0x200, STORE = 0x7000;
+constexpr int PROGRAM = 0x100, HANDLER = 0x200;
 constexpr int REGION = 0x10000;
+// Video RAM: one character code per 8 x 8 cell of the 256 x 224 screen.
+constexpr int VRAM = 0x9000, COLS = 32, ROWS = 28;
 
 // The image's switches, read by the loader.
 struct Switches {
@@ -34,13 +44,13 @@ int vblank_ints = 0;
 int timed_ints = 0;
 
 int frame_interrupt() {
-    // The line is for the frame that ends here: what the CPU read in it.
-    const unsigned char* ram = Machine->memory_region[0];
+    // The line is for the frame that ends here: what the CPU read in it,
+    // as it wrote it to the first four cells.
     // The audio CPU's cycle count shows whether it ran at all.
-    std::printf("frame %d int %d timed %d ports %02X %02X %02X %02X audio %lld resets %d %d\n", frame,
-                vblank_ints, timed_ints, ram[STORE], ram[STORE + 1], ram[STORE + 2], ram[STORE + 3],
+    std::printf("frame %d int %d timed %d ports %02X %02X %02X %02X audio %lld resets %d %d volume %d\n", frame,
+                vblank_ints, timed_ints, videoram[0], videoram[1], videoram[2], videoram[3],
                 static_cast<long long>(stub_regs(CPU_M6502).counted), stub_regs(CPU_Z80).resets,
-                stub_regs(CPU_M6502).resets);
+                stub_regs(CPU_M6502).resets, CurrentVolume);
     std::fflush(stdout);
     frame++;
     vblank_ints = 1;
@@ -67,6 +77,7 @@ const MemoryMapEntry readmem[] = {
 };
 const MemoryMapEntry writemem[] = {
     {0x0000, 0x7FFF, MAP_RAM, nullptr, nullptr},
+    {VRAM, VRAM + COLS * ROWS - 1, videoram_w, &videoram, &videoram_size},
     {MAP_END, 0, 0, nullptr, nullptr},
 };
 const MemoryMapEntry audio_mem[] = {
@@ -96,9 +107,10 @@ const InputPortEntry ports[] = {
     {0, 0, IPT_END, nullptr, 0, 0, 0},
 };
 
-// Two sets over one graphics region: 8 x 8 two-plane characters, and 16 x 16
-// one-plane sprites after them.
-constexpr int GFX_REGION = 2, CHARS = 64, SPRITES = 16;
+// Two sets over one graphics region: 8 x 8 two-plane characters, one for
+// every byte value (character 0 blank), and 16 x 16 one-plane sprites after
+// them.
+constexpr int GFX_REGION = 2, CHARS = 256, SPRITES = 16;
 constexpr int CHAR_BYTES = 16, SPRITE_BYTES = 32;
 constexpr int GFX_BYTES = CHARS * CHAR_BYTES + SPRITES * SPRITE_BYTES;
 const GfxLayout charlayout = {8, 8, CHARS, 2, {0, 64}, {0, 1, 2, 3, 4, 5, 6, 7},
@@ -113,12 +125,32 @@ const GfxDecodeEntry gfxdecode[] = {
     {-1, 0, nullptr, 0, 0},
 };
 
-unsigned char palette[16 * 3];
-unsigned short colortable[16];
+// Black, white, red and blue first, the colours the on-screen text looks for.
+const unsigned char palette[16 * 3] = {
+    0,   0,   0,   255, 255, 255, 255, 0,   0,   0,   0,   255, 0,   255, 0,   255, 255, 0,
+    0,   255, 255, 255, 0,   255, 128, 0,   0,   0,   128, 0,   0,   0,   128, 128, 128, 0,
+    0,   128, 128, 128, 0,   128, 192, 192, 192, 128, 128, 128,
+};
+// Every colour code draws pen 0 black, so blank cells stay black, and its
+// other three pens in colours of its own.
+const unsigned short colortable[16] = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12};
 
-void vh_update(OsdBitmap*) {}
-int vh_start() { return fail.vh_start ? 1 : 0; }
-void vh_stop() {}
+// Only the cells written since the last drawn frame are drawn again; the
+// whole picture is then copied, since pages and messages draw over the
+// screen between frames.
+void vh_update(OsdBitmap* bitmap) {
+    for (int i = 0; i < videoram_size; i++) {
+        if (!dirtybuffer[i]) continue;
+        dirtybuffer[i] = 0;
+        drawgfx(tmpbitmap, Machine->gfx[0], videoram[i], static_cast<unsigned>(i % 4), 0, 0, 8 * (i % COLS),
+                8 * (i / COLS), nullptr, DRAWMODE_OPAQUE, 0);
+    }
+    const int* v = Machine->drv->visible_area;
+    const ClipRect visible = {v[0], v[1], v[2], v[3]};
+    copybitmap(bitmap, tmpbitmap, 0, 0, 0, 0, &visible, DRAWMODE_OPAQUE, 0);
+}
+int vh_start() { return fail.vh_start ? 1 : generic_vh_start(); }
+void vh_stop() { generic_vh_stop(); }
 int sh_init(const char*) { return fail.sh_init ? 1 : 0; }
 int sh_start() { return fail.sh_start ? 1 : 0; }
 void sh_stop() {}
@@ -136,11 +168,11 @@ unsigned char* program_region(bool audio) {
     if (audio) {
         loop_program(ram, PROGRAM);
     } else {
-        // Read the four ports into STORE once, then wait for the next frame
-        // interrupt, which starts over.
+        // Read the four ports into the first four cells once, then wait for
+        // the next frame interrupt, which starts over.
         int a = PROGRAM;
         for (int p = 0; p < 4; p++) {
-            poke(ram, a, {OP_LD, p, 0x80, 0, OP_STA, (STORE + p) & 0xFF, STORE >> 8, 0});
+            poke(ram, a, {OP_LD, p, 0x80, 0, OP_STA, (VRAM + p) & 0xFF, (VRAM + p) >> 8, 0});
             a += 8;
         }
         poke(ram, a, {OP_SPIN, OP_JMP, PROGRAM & 0xFF, PROGRAM >> 8, 0});
@@ -176,7 +208,8 @@ int load_rom() {
     if (std::strstr(text, "no gfx")) return 0;
     auto* gfx = static_cast<unsigned char*>(calloc(GFX_BYTES, 1));
     if (gfx == nullptr) return 1;
-    for (int i = 0; i < GFX_BYTES; i++) gfx[i] = static_cast<unsigned char>(i * 37);
+    // Every character differs from every other; character 0 stays blank.
+    for (int i = CHAR_BYTES; i < GFX_BYTES; i++) gfx[i] = static_cast<unsigned char>(i * 37 + (i >> 4) * 101);
     new_memory_region(GFX_REGION, gfx, short_gfx ? GFX_BYTES - 1 : GFX_BYTES);
     return 0;
 }
@@ -225,6 +258,52 @@ const SystemDriver testsys = [] {
     d.hiscore_save = hiscore_save;
     return d;
 }();
+
+// ---- Text trace -------------------------------------------------------------------
+
+// One record per list: "list clock C frame F erase E", then one "text COLOR X
+// Y TEXT" line per entry with the text escaped (\n, \\ and \xHH). C is the
+// host's clock answered last, which names the hand-over before the one this
+// list is drawn into; F counts the frame lines printed so far.
+FILE* text_trace = nullptr;
+
+void put_escaped(const char* s) {
+    for (; *s; s++) {
+        const auto c = static_cast<unsigned char>(*s);
+        if (c == '\n') std::fputs("\\n", text_trace);
+        else if (c == '\\') std::fputs("\\\\", text_trace);
+        else if (c < 0x20 || c >= 0x7F) std::fprintf(text_trace, "\\x%02X", c);
+        else std::fputc(c, text_trace);
+    }
+}
+
+void trace_text(const DisplayTextLine* lines, int erase) {
+    std::fprintf(text_trace, "list clock %d frame %d erase %d\n", uclock(), frame, erase);
+    for (const DisplayTextLine* l = lines; l && l->text; l++) {
+        std::fprintf(text_trace, "text %d %d %d ", l->color, l->x, l->y);
+        put_escaped(l->text);
+        std::fputc('\n', text_trace);
+    }
+    std::fflush(text_trace);
+}
+
+struct TextTrace {
+    TextTrace() {
+        const char* path = std::getenv("KIVO_TESTSYS_TEXT");
+        if (path == nullptr || *path == 0) return;
+        text_trace = std::fopen(path, "w");
+        if (text_trace == nullptr) {
+            std::fprintf(stderr, "testsys: cannot write %s\n", path);
+            std::exit(2);
+        }
+        displaytext_hook = trace_text;
+    }
+    ~TextTrace() {
+        if (text_trace == nullptr) return;
+        displaytext_hook = nullptr;
+        std::fclose(text_trace);
+    }
+} text_trace_file;
 
 } // namespace
 
