@@ -257,6 +257,27 @@ TEST_F(Pages, PensFallBackToGreyWhenTheNearestIsPenZero) {
     EXPECT_EQ(font->total_colors, 3);
 }
 
+TEST_F(Pages, FontIsDecodedUprightWithItsPenUsage) {
+    // The fixture runs at a swapped orientation; the font stays 8 x 8 and
+    // upright, plane 0 the high bit of each pixel.
+    ASSERT_EQ(font->width, 8);
+    ASSERT_EQ(font->height, 8);
+    ASSERT_EQ(font->total_elements, 128);
+    EXPECT_EQ(font->color_granularity, 4);
+    ASSERT_NE(font->pen_usage, nullptr);
+    for (int c = 0; c < 128; c++) {
+        uint32_t used = 0;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const int p0 = fontdata[c * 8 + y] >> (7 - x) & 1, p1 = fontdata[1024 + c * 8 + y] >> (7 - x) & 1;
+                const int value = p0 << 1 | p1;
+                ASSERT_EQ(font->gfxdata->line[c * 8 + y][x], value) << "glyph " << c << " at " << x << "," << y;
+                used |= 1u << value;
+            }
+        EXPECT_EQ(font->pen_usage[c], used) << "glyph " << c;
+    }
+}
+
 TEST_F(Pages, FontHasTheBarGlyphsAndNoPixelValueThree) {
     for (int c : {16, 17, 21, int{'A'}, int{'0'}}) {
         int strokes = 0;
