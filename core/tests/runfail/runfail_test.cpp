@@ -51,9 +51,8 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-const char* const MACHINE_INIT = "Unable to initialize machine emulation\n";
-const char* const START = "Unable to start machine emulation\n";
-const std::string VH_OPEN = std::string("vh_open failed!\nUnable to initialize display\n") + START;
+const char MEMORY[] = "Failed on memory handler init.\nUnable to initialize machine emulation\n";
+const char VH_OPEN[] = "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n";
 
 const Case cases[] = {
     {"port_copy", "ok\n", Seam::PORT_COPY, 0, "SPACE",
@@ -62,19 +61,14 @@ const Case cases[] = {
      "Image load failed.\nUnable to initialize machine emulation\n", 0, 0, 0},
     // The first CPU's read table, its write table once the read table is
     // made, and the audio CPU's read table once the first CPU is complete.
-    {"memory_tables_first", "ok\n", Seam::MEMORY_TABLES, 1, "SPACE",
-     "Failed on memory handler init.\nUnable to initialize machine emulation\n", 0, 0, 0},
-    {"memory_tables_write", "ok\n", Seam::MEMORY_TABLES, 2, "SPACE",
-     "Failed on memory handler init.\nUnable to initialize machine emulation\n", 0, 0, 0},
-    {"memory_tables_audio", "ok\n", Seam::MEMORY_TABLES, 3, "SPACE",
-     "Failed on memory handler init.\nUnable to initialize machine emulation\n", 0, 0, 0},
-    {"sh_init", "fail sh_init\n", Seam::NONE, 0, "SPACE", MACHINE_INIT, 0, 0, 0},
+    {"memory_tables_first", "ok\n", Seam::MEMORY_TABLES, 1, "SPACE", MEMORY, 0, 0, 0},
+    {"memory_tables_write", "ok\n", Seam::MEMORY_TABLES, 2, "SPACE", MEMORY, 0, 0, 0},
+    {"memory_tables_audio", "ok\n", Seam::MEMORY_TABLES, 3, "SPACE", MEMORY, 0, 0, 0},
+    {"sh_init", "fail sh_init\n", Seam::NONE, 0, "SPACE", "Unable to initialize machine emulation\n", 0, 0, 0},
     // A refused display is asked for and closed; a decode failure comes
     // before the request, and the close is sent all the same.
-    {"display_refused", "ok\n", Seam::DISPLAY, 0, "SPACE",
-     "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n", 1, 1, 0},
-    {"graphics_missing", "no gfx\n", Seam::NONE, 0, "SPACE",
-     "vh_open failed!\nUnable to initialize display\nUnable to start machine emulation\n", 0, 1, 0},
+    {"display_refused", "ok\n", Seam::DISPLAY, 0, "SPACE", VH_OPEN, 1, 1, 0},
+    {"graphics_missing", "no gfx\n", Seam::NONE, 0, "SPACE", VH_OPEN, 0, 1, 0},
     // The palette frame is handed over when the display opens.
     {"vh_start", "fail vh_start\n", Seam::NONE, 0, "SPACE",
      "Unable to start video emulation\nUnable to start machine emulation\n", 1, 1, 1},
