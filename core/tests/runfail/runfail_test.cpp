@@ -21,6 +21,7 @@
 #include "core/cpuintrf.h"
 #include "core/kivo.h"
 #include "core/memory.h"
+#include "core/palette.h"
 #include "core/tests/testkit.h"
 #include "host/osdepend.h"
 #include "platform/finder.h"
@@ -36,6 +37,8 @@ enum class Seam {
     NONE,
     PORT_COPY,     // the working input-port table cannot be allocated
     MEMORY_TABLES, // lookup-table allocation number `fail_at` of the run fails
+    PALETTE,       // palette table allocation number `fail_at` fails
+    BITMAPS,       // bitmap allocation number `fail_at` fails
     DISPLAY,       // the host refuses the display
 };
 
@@ -65,10 +68,14 @@ const Case cases[] = {
     {"memory_tables_write", "ok\n", Seam::MEMORY_TABLES, 2, "SPACE", MEMORY, 0, 0, 0},
     {"memory_tables_audio", "ok\n", Seam::MEMORY_TABLES, 3, "SPACE", MEMORY, 0, 0, 0},
     {"sh_init", "fail sh_init\n", Seam::NONE, 0, "SPACE", "Unable to initialize machine emulation\n", 0, 0, 0},
-    // A refused display is asked for and closed; a decode failure comes
-    // before the request, and the close is sent all the same.
-    {"display_refused", "ok\n", Seam::DISPLAY, 0, "SPACE", VH_OPEN, 1, 1, 0},
+    // Each stage of the video open: the palette's last table once the others
+    // are made, a decode set, the font (the third bitmap, after the two
+    // decoded sets) and the display. Only the display is asked for, and the
+    // close is sent all the same.
+    {"palette", "ok\n", Seam::PALETTE, 5, "SPACE", VH_OPEN, 0, 1, 0},
     {"graphics_missing", "no gfx\n", Seam::NONE, 0, "SPACE", VH_OPEN, 0, 1, 0},
+    {"font", "ok\n", Seam::BITMAPS, 3, "SPACE", VH_OPEN, 0, 1, 0},
+    {"display_refused", "ok\n", Seam::DISPLAY, 0, "SPACE", VH_OPEN, 1, 1, 0},
     // The palette frame is handed over when the display opens.
     {"vh_start", "fail vh_start\n", Seam::NONE, 0, "SPACE",
      "Unable to start video emulation\nUnable to start machine emulation\n", 1, 1, 1},
@@ -94,6 +101,7 @@ int allocations = 0;
 int fail_at = 0;
 void* no_memory(size_t) { return nullptr; }
 void* counted(size_t bytes) { return ++allocations == fail_at ? nullptr : malloc(bytes); }
+void* counted_calloc(size_t count, size_t size) { return ++allocations == fail_at ? nullptr : calloc(count, size); }
 
 // Everything one program's life left to look at.
 struct Life {
@@ -147,6 +155,8 @@ struct Front {
         allocations = 0;
         fail_at = c.fail_at;
         memory_table_alloc = middle && c.seam == Seam::MEMORY_TABLES ? counted : malloc;
+        palette_alloc = middle && c.seam == Seam::PALETTE ? counted_calloc : calloc;
+        osd_bitmap_alloc = middle && c.seam == Seam::BITMAPS ? counted_calloc : calloc;
         // The stub CPUs count their resets and cycles for the whole program;
         // the frame lines show one run's.
         for (int row : {CPU_Z80, CPU_M6502}) {
@@ -228,6 +238,8 @@ Life live(const Case& c) {
     std::fclose(setup.trace);
     kivo_alloc = malloc;
     memory_table_alloc = malloc;
+    palette_alloc = calloc;
+    osd_bitmap_alloc = calloc;
 
     std::ifstream in(out_path);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
