@@ -15,6 +15,8 @@
 
 ExtMemoryEntry ext_memory[MAX_EXT_MEMORY];
 
+void* (*memory_table_alloc)(size_t bytes) = malloc;
+
 unsigned char* RAM;
 unsigned char* ROM;
 unsigned char* OP_ROM;
@@ -290,8 +292,8 @@ int initmemoryhandlers() {
         mhmask[n][2] = 0;
 
         const size_t size = size_t{1} << intf.abits_level1;
-        cur_mr_element[n] = static_cast<unsigned char*>(malloc(size));
-        cur_mw_element[n] = static_cast<unsigned char*>(malloc(size));
+        cur_mr_element[n] = static_cast<unsigned char*>(memory_table_alloc(size));
+        cur_mw_element[n] = static_cast<unsigned char*>(memory_table_alloc(size));
         if (cur_mr_element[n] == nullptr || cur_mw_element[n] == nullptr) {
             shutdownmemoryhandler();
             return 0;

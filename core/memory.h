@@ -94,6 +94,8 @@ extern int previouspc;
 
 // ---- Set-up and context ----------------------------------------------------
 int initmemoryhandlers(); // 1 on success, 0 when a table could not be allocated
+// Test seam: the allocation of each CPU's first-level lookup tables.
+extern void* (*memory_table_alloc)(size_t bytes);
 void shutdownmemoryhandler();
 void memorycontextswap(int cpu);
 void updatememorybase(int cpu);

@@ -21,10 +21,12 @@ size_t table_len() { return Machine->drv->color_table_len > 0 ? static_cast<size
 template <typename T>
 T* allocate(size_t count) {
     // A zero-length table still counts as present.
-    return static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+    return static_cast<T*>(palette_alloc(count ? count : 1, sizeof(T)));
 }
 
 }  // namespace
+
+void* (*palette_alloc)(size_t count, size_t size) = std::calloc;
 
 int palette_start() {
     const MachineDriver* drv = Machine->drv;

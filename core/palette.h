@@ -2,6 +2,11 @@
 // host pens, and the Machine pen and colour tables that drawing reads.
 #pragma once
 
+#include <cstddef>
+
+// Test seam: the allocation of each of the tables (calloc's arguments).
+extern void* (*palette_alloc)(size_t count, size_t size);
+
 // Allocates the tables; 0 on success, 1 (with nothing left allocated) when
 // memory runs out.
 int palette_start();

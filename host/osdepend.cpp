@@ -229,6 +229,8 @@ void osd_screen_switched() {
 int osd_init() { return 0; }
 void osd_exit() {}
 
+void* (*osd_bitmap_alloc)(size_t count, size_t size) = std::calloc;
+
 OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
     if (Machine->orientation & ORIENT_SWAP_XY)
         std::swap(width, height);
@@ -241,7 +243,7 @@ OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
     const size_t spare = width > 32 ? 8 : 0;
     const size_t rows = static_cast<size_t>(height) + 2 * spare;
     const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * rows));
+    auto* b = static_cast<OsdBitmap*>(osd_bitmap_alloc(1, table + row * rows));
     if (!b)
         return nullptr;
     b->width = width;

@@ -1,6 +1,7 @@
 // The OS-dependent services that the rest of the emulator calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/hostrecords.h"
@@ -58,6 +59,8 @@ extern int scrbitmap_dirty;
 int osd_init();
 void osd_exit();
 OsdBitmap* osd_new_bitmap(int width, int height, int depth);
+// Test seam: the allocation of each new bitmap (calloc's arguments).
+extern void* (*osd_bitmap_alloc)(size_t count, size_t size);
 void osd_free_bitmap(OsdBitmap* bitmap);
 void osd_clearbitmap(OsdBitmap* bitmap);
 void osd_mark_dirty(int x1, int y1, int x2, int y2, int ui);

@@ -374,7 +374,8 @@ struct Host {
             return;
         }
         reply = VideoOpenReply{};
-        const bool fits = req->width >= 1 && req->height >= 1 && req->width <= 4096 && req->height <= 4096;
+        const bool fits = req->width >= 1 && req->height >= 1 && req->width <= 4096 && req->height <= 4096 &&
+                          (!setup.front.accept_display || setup.front.accept_display(req->width, req->height));
         if (fits) {
             width = req->width;
             height = req->height;

@@ -56,6 +56,8 @@ struct HostFrontEnd {
     int poll_ms = 0;
     std::function<void()> poll;
     std::function<void(int width, int height)> video_open;
+    // Asked at each display request the host could meet; false refuses it.
+    std::function<bool(int width, int height)> accept_display;
     std::function<void()> video_close;
 };
 

@@ -151,11 +151,8 @@ void frame_loop(Loop& l) {
 }
 
 void free_font() {
-    if (GfxSet* font = Machine->uifont) {
-        osd_free_bitmap(font->gfxdata);
-        std::free(font);
-        Machine->uifont = nullptr;
-    }
+    freegfx(Machine->uifont);
+    Machine->uifont = nullptr;
 }
 
 constexpr const char marker[] = "#!kivo-stub";

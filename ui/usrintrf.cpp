@@ -151,30 +151,18 @@ void set_ui_visarea(int xmin, int ymin, int xmax, int ymax) {
     Machine->uiymin = ymin;
 }
 
-// Decodes the two planes of fontdata (plane 0 the high bit of each pixel) at
-// orientation 0, so the font is never turned with the screen.
+// Plane 0 of fontdata (the high bit of each pixel) comes first, plane 1
+// 1024 bytes after it.
+constexpr GfxLayout uifont_layout = {8, 8, 128, 2, {0, 1024 * 8}, {0, 1, 2, 3, 4, 5, 6, 7},
+                                     {0, 8, 16, 24, 32, 40, 48, 56}, 64};
+
+// Decoded at orientation 0, so the font is never turned with the screen.
 GfxSet* builduifont() {
     const int saved = Machine->orientation;
     Machine->orientation = 0;
-    auto* set = static_cast<GfxSet*>(std::calloc(1, sizeof(GfxSet)));
-    OsdBitmap* bits = set ? osd_new_bitmap(8, 8 * 128, 8) : nullptr;
+    GfxSet* set = decodegfx(fontdata, &uifont_layout);
     Machine->orientation = saved;
-    if (bits == nullptr) {
-        std::free(set);
-        return nullptr;
-    }
-    for (int c = 0; c < 128; c++)
-        for (int y = 0; y < 8; y++) {
-            uint8_t p0 = fontdata[c * 8 + y], p1 = fontdata[1024 + c * 8 + y];
-            unsigned char* row = bits->line[c * 8 + y];
-            for (int x = 0; x < 8; x++)
-                row[x] = static_cast<unsigned char>(((p0 >> (7 - x)) & 1) << 1 | ((p1 >> (7 - x)) & 1));
-        }
-    set->width = 8;
-    set->height = 8;
-    set->gfxdata = bits;
-    set->total_elements = 128;
-    set->color_granularity = 4;
+    if (set == nullptr) return nullptr;
     set->colortable = colortable;
     set->total_colors = 3;
     return set;

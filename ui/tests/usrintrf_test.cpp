@@ -1,11 +1,13 @@
 // The on-screen text and the pages against doubles of the host's display and
-// keys: each list handed to displaytext is recorded (text, colour, x, y), each
-// glyph drawn is recorded, and keys come from a script.
+// keys: each list handed to displaytext is recorded (text, colour, x, y), text
+// is drawn into a screen bitmap where a font of self-describing glyphs shows
+// what was drawn where, and keys come from a script.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/common.h"
 #include "core/driver.h"
 #include "core/inptport.h"
+#include "core/tests/glyphs/glyphfont.h"
 #include "host/osdepend.h"
 #include "ui/usrintrf.h"
 
@@ -26,9 +29,6 @@ std::set<int> joy_down;
 int frames_handed = 0;
 int clears = 0;
 unsigned char pen_rgb[256][3];
-
-struct Drawn { unsigned code; unsigned color; int x, y; };
-std::vector<Drawn> drawn;
 
 struct Line { std::string text; int color, x, y; };
 std::vector<std::vector<Line>> lists; // every list displaytext drew
@@ -99,10 +99,6 @@ int osd_fread(HostFile*, void*, int) { return 0; }
 int osd_fwrite(HostFile*, const void*, int length) { return length; }
 int osd_fseek(HostFile*, int, int) { return -1; }
 void osd_fclose(HostFile*) {}
-void drawgfx(OsdBitmap*, const GfxSet*, unsigned int code, unsigned int color, int, int, int sx, int sy,
-             const ClipRect*, int, int) {
-    drawn.push_back({code, color, sx, sy});
-}
 
 namespace {
 
@@ -163,12 +159,14 @@ class Pages : public ::testing::Test {
 protected:
     std::vector<InputPortEntry> work;
     GfxSet* font = nullptr;
+    OsdBitmap* screen = nullptr;
 
     void SetUp() override {
         Machine->gamedrv = &game;
         Machine->drv = &machine;
         Machine->pens = nullptr;
-        Machine->scrbitmap = nullptr;
+        screen = osd_new_bitmap(256, 240, 8);
+        Machine->scrbitmap = screen;
         Machine->orientation = ORIENT_SWAP_XY;
         std::memset(Machine->gfx, 0, sizeof Machine->gfx);
         set_ui_visarea(0, 16, 255, 239); // 256 x 224
@@ -184,23 +182,30 @@ protected:
         keys_down.clear();
         joy_down.clear();
         lists.clear();
-        drawn.clear();
         frames_handed = clears = 0;
         std::memset(pen_rgb, 0, sizeof pen_rgb);
         displaytext_hook = record_list;
     }
     void TearDown() override {
         displaytext_hook = nullptr;
-        if (font) {
-            osd_free_bitmap(font->gfxdata);
-            std::free(font);
-        }
+        freegfx(font);
         Machine->uifont = nullptr;
+        osd_free_bitmap(screen);
+        Machine->scrbitmap = nullptr;
         Machine->input_ports = nullptr;
         Machine->gamedrv = nullptr;
         Machine->drv = nullptr;
     }
     void keys(std::initializer_list<int> k) { key_script.assign(k); }
+    // Draws with the glyph font and returns the glyphs it left on the screen.
+    std::vector<Glyph> drawn_with_glyphs(const std::function<void()>& draw) {
+        GfxSet* glyphs = glyphfont_make();
+        Machine->uifont = glyphs;
+        draw();
+        Machine->uifont = font;
+        glyphfont_free(glyphs);
+        return glyphs_in(screen->line, screen->width, screen->height);
+    }
     static std::vector<std::string> texts(const std::vector<Line>& list) {
         std::vector<std::string> v;
         for (const Line& l : list) v.push_back(l.text);
@@ -213,7 +218,7 @@ protected:
 TEST_F(Pages, TextWrapsAtWordsAndSkipsSpacesAtLineStarts) {
     set_ui_visarea(0, 16, 79, 239); // ten characters wide
     DisplayTextLine list[] = {{"  AB CDEFGH IJ\nK", 1, 8, 4}, {nullptr, 0, 0, 0}};
-    displaytext(list, 0);
+    const std::vector<Glyph> drawn = drawn_with_glyphs([&] { displaytext(list, 0); });
     struct Want { char c; int x, y; };
     // "IJ" does not fit after "CDEFGH" (x 64 + 16 > 80); "\n" returns to x 8.
     const Want want[] = {{'A', 8, 4}, {'B', 16, 4}, {'C', 32, 4}, {'D', 40, 4}, {'E', 48, 4}, {'F', 56, 4},
@@ -231,10 +236,9 @@ TEST_F(Pages, TextWrapsAtWordsAndSkipsSpacesAtLineStarts) {
 
 TEST_F(Pages, AnEmptyListStillClearsAndHandsAFrameOver) {
     DisplayTextLine list[] = {{nullptr, 0, 0, 0}};
-    displaytext(list, 1);
+    EXPECT_TRUE(drawn_with_glyphs([&] { displaytext(list, 1); }).empty());
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(frames_handed, 1);
-    EXPECT_TRUE(drawn.empty());
 }
 
 TEST_F(Pages, PensFallBackToGreyWhenTheNearestIsPenZero) {
@@ -251,6 +255,27 @@ TEST_F(Pages, PensFallBackToGreyWhenTheNearestIsPenZero) {
     EXPECT_EQ(t[10], 3); // red: the first of equally near pens
     EXPECT_EQ(t[3], 0);
     EXPECT_EQ(font->total_colors, 3);
+}
+
+TEST_F(Pages, FontIsDecodedUprightWithItsPenUsage) {
+    // The fixture runs at a swapped orientation; the font stays 8 x 8 and
+    // upright, plane 0 the high bit of each pixel.
+    ASSERT_EQ(font->width, 8);
+    ASSERT_EQ(font->height, 8);
+    ASSERT_EQ(font->total_elements, 128);
+    EXPECT_EQ(font->color_granularity, 4);
+    ASSERT_NE(font->pen_usage, nullptr);
+    for (int c = 0; c < 128; c++) {
+        uint32_t used = 0;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const int p0 = fontdata[c * 8 + y] >> (7 - x) & 1, p1 = fontdata[1024 + c * 8 + y] >> (7 - x) & 1;
+                const int value = p0 << 1 | p1;
+                ASSERT_EQ(font->gfxdata->line[c * 8 + y][x], value) << "glyph " << c << " at " << x << "," << y;
+                used |= 1u << value;
+            }
+        EXPECT_EQ(font->pen_usage[c], used) << "glyph " << c;
+    }
 }
 
 TEST_F(Pages, FontHasTheBarGlyphsAndNoPixelValueThree) {

@@ -238,13 +238,13 @@ TEST(SpeedDisplay, F7ShowsTheFigureRightAlignedOnRowZero) {
     }
     // Held down it does not toggle again; released and pressed it switches
     // off, and the screen is cleared after that hand-over.
-    draws.clear();
+    host.forget();
     osd_update_display();
     EXPECT_FALSE(draws.empty());
     host.keys[OSD_KEY_F7] = 0;
     osd_update_display();
     host.keys[OSD_KEY_F7] = 1;
-    draws.clear();
+    host.forget();
     std::memset(host.row(1, 3), 9, 4);
     const int before = ClearBitMap;
     osd_update_display();
@@ -259,7 +259,7 @@ TEST(SpeedDisplay, NothingIsComputedWhileTheClockStandsStill) {
     host.keys[OSD_KEY_F7] = 1;
     for (int i = 0; i < 20; ++i)
         osd_update_display();
-    draws.clear();
+    host.forget();
     osd_update_display();
     EXPECT_EQ(drawn_text(), "   0%(  0/60 fps)");
 }
@@ -282,7 +282,7 @@ TEST(SpeedDisplay, F8StepsTheFrameSkipOncePerPressAndShowsTheFigureFor49HandOver
     host.keys[OSD_KEY_F8] = 1;
     int shown = 0, clear_at = -1;
     for (int i = 1; i <= 60; ++i) {
-        draws.clear();
+        host.forget();
         const int before = ClearBitMap;
         osd_update_display();
         shown += !draws.empty();

@@ -19,10 +19,6 @@ int updatescreen() { return 1; } // no CPU loop runs here
 std::vector<Draw> draws;
 int marks = 0;
 
-void drawgfx(OsdBitmap*, const GfxSet*, unsigned int code, unsigned int color, int, int, int sx, int sy,
-             const ClipRect*, int, int) {
-    draws.push_back({code, color, sx, sy});
-}
 void layer_mark_full_screen_dirty() { ++marks; }
 
 DisplayHost::DisplayHost(bool with_channels) {
@@ -53,14 +49,11 @@ DisplayHost::DisplayHost(bool with_channels) {
     port2.device = 1;
     machine.frames_per_second = 60;
     machine.total_colors = 256;
-    font.width = 8;
-    font.height = 8;
-    font.total_elements = 128;
-    font.total_colors = 3;
-    font.color_granularity = 4;
     Machine->drv = &machine;
     Machine->orientation = 0;
-    Machine->uifont = &font;
+    font = glyphfont_make();
+    EXPECT_NE(font, nullptr);
+    Machine->uifont = font;
     Machine->pens = pens;
     draws.clear();
     marks = 0;
@@ -72,6 +65,7 @@ DisplayHost::~DisplayHost() {
         osd_close_display();
     Machine->scrbitmap = nullptr;
     Machine->uifont = nullptr;
+    glyphfont_free(font);
     Machine->drv = nullptr;
     Machine->pens = nullptr;
     ChannelArray[0] = ChannelArray[1] = nullptr;
@@ -92,6 +86,23 @@ OsdBitmap* DisplayHost::open() {
     OsdBitmap* b = osd_create_display(W, H, 0);
     Machine->scrbitmap = b;
     return b;
+}
+
+std::vector<Draw> DisplayHost::glyphs(int b) {
+    unsigned char* rows[H];
+    for (int r = 0; r < H; ++r)
+        rows[r] = row(b, r);
+    return glyphs_in(rows, W, H);
+}
+
+void DisplayHost::forget() {
+    for (int b = 0; b < 2; ++b) {
+        unsigned char* rows[H];
+        for (int r = 0; r < H; ++r)
+            rows[r] = row(b, r);
+        glyphs_wipe(rows, W, H);
+    }
+    draws.clear();
 }
 
 void DisplayHost::arrive(PPCMessage* msg, void* ctx) {
@@ -134,6 +145,8 @@ void DisplayHost::arrive(PPCMessage* msg, void* ctx) {
             f.master = c.master_volume;
         }
         h->frames.push_back(f);
+        for (const Draw& d : h->glyphs(static_cast<int>(data & 1)))
+            draws.push_back(d);
         const int n = static_cast<int>(h->frames.size()) - 1;
         if (h->on_frame)
             h->on_frame(n);

@@ -1,5 +1,6 @@
 // A fake host for the display, key and sound services: it owns the buffers a
-// real host would, answers in the sender's thread and records every frame.
+// real host would, answers in the sender's thread and records every frame,
+// with the glyphs of text drawn in it.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "core/common.h"
 #include "core/driver.h"
+#include "core/tests/glyphs/glyphfont.h"
 #include "host/hostrecords.h"
 
 extern int frameskip; // of the run unit
@@ -17,12 +19,9 @@ extern int frameskip; // of the run unit
 struct PPCMsgPort;
 struct PPCMessage;
 
-// One drawgfx call.
-struct Draw {
-    unsigned code, color;
-    int x, y;
-    bool operator==(const Draw&) const = default;
-};
+// One glyph of the text font found in a handed-over picture.
+using Draw = Glyph;
+// The glyphs of every hand-over since the last DisplayHost::forget().
 extern std::vector<Draw> draws;
 extern int marks; // layer_mark_full_screen_dirty calls
 
@@ -34,7 +33,8 @@ struct Frame {
 };
 
 struct DisplayHost {
-    static constexpr int W = 64, H = 32, PITCH = W + 32;
+    // Wide enough for the speed figure and the volume bar.
+    static constexpr int W = 256, H = 32, PITCH = W + 32;
     PPCMsgPort* host_port;
     PPCMsgPort* task_port;
     PPCMessage* answer;
@@ -58,7 +58,7 @@ struct DisplayHost {
     std::function<HostSampleInfo*(int32_t)> read_sound;
 
     MachineDriver machine{};
-    GfxSet font{};
+    GfxSet* font = nullptr; // the glyph font, as the UI font
     unsigned short pens[256]{};
 
     explicit DisplayHost(bool with_channels = true);
@@ -68,5 +68,9 @@ struct DisplayHost {
     uint8_t* row(int buffer, int r) {
         return pixel[buffer].base + (pixel[buffer].y_origin + r) * PITCH + pixel[buffer].x_origin;
     }
+    // The glyphs now in buffer b's picture.
+    std::vector<Draw> glyphs(int b);
+    // Wipes the glyphs from both buffers and clears `draws`.
+    void forget();
     static void arrive(PPCMessage* msg, void* ctx);
 };

@@ -198,15 +198,16 @@ TEST(HotKeys, TheVolumeBarIsDrawnAtTheNextHandOverAndClearedAfter49) {
         host.keys[OSD_KEY_MINUS_PAD] = 1;
         osd_handle_event();
         host.keys[OSD_KEY_MINUS_PAD] = 0;
-        EXPECT_TRUE(draws.empty()) << "the bar waits for the hand-over";
+        EXPECT_TRUE(host.glyphs(0).empty() && host.glyphs(1).empty()) << "the bar waits for the hand-over";
         osd_update_display();
+        // Read back left to right: the two ends and the 22 cells between.
         ASSERT_EQ(draws.size(), 24u);
         const int x0 = (DisplayHost::W - 24 * 8) / 2, y = DisplayHost::H / 2;
         EXPECT_EQ(draws[0], (Draw{16, 2, x0, y}));
-        EXPECT_EQ(draws[1], (Draw{17, 2, x0 + 23 * 8, y}));
+        EXPECT_EQ(draws[23], (Draw{17, 2, x0 + 23 * 8, y}));
         int filled = 0;
         for (int i = 0; i < 22; ++i) {
-            const Draw& d = draws[2 + static_cast<size_t>(i)];
+            const Draw& d = draws[1 + static_cast<size_t>(i)];
             EXPECT_EQ(d.x, x0 + (i + 1) * 8);
             EXPECT_EQ(d.y, y);
             EXPECT_EQ(d.color, 0u);
@@ -220,7 +221,7 @@ TEST(HotKeys, TheVolumeBarIsDrawnAtTheNextHandOverAndClearedAfter49) {
         // 49 frames with the bar, then a clear.
         int bars = 1, clear_at = -1;
         for (int frame = 2; frame <= 60; ++frame) {
-            draws.clear();
+            host.forget();
             const int before = ClearBitMap;
             osd_handle_event();
             if (clear_at < 0 && ClearBitMap != before)
