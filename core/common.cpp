@@ -97,6 +97,15 @@ void freegfx(GfxSet* gfx) {
 
 namespace {
 
+// The placement, the per-pixel helpers and the lambdas of the row loops
+// must melt into their callers: left as calls, each costs more than the
+// pixels it handles.
+#if defined(__GNUC__) || defined(__clang__)
+#define HOT_INLINE __attribute__((always_inline))
+#else
+#define HOT_INLINE
+#endif
+
 // The area an element covers after orientation and clipping, in physical
 // pixels; sx and sy are the element's corner before clipping.
 struct Placement {
@@ -106,24 +115,27 @@ struct Placement {
 };
 
 // Applies the orientation and clips; false when nothing remains.
-bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long long sx, long long sy,
-           const ClipRect* clip, Placement& out) {
+HOT_INLINE inline bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long long sx,
+                              long long sy, const ClipRect* clip, Placement& out) {
     const int orient = orientation();
     ClipRect c{};
     if (clip)
         c = *clip;
-    if (orient & ORIENT_SWAP_XY) {
-        std::swap(sx, sy);
-        std::swap(flipx, flipy);
-        c = ClipRect{c.min_y, c.max_y, c.min_x, c.max_x};
-    }
-    if (orient & ORIENT_FLIP_X) {
-        sx = static_cast<long long>(bitmap->width) - w - sx;
-        c = ClipRect{bitmap->width - 1 - c.max_x, bitmap->width - 1 - c.min_x, c.min_y, c.max_y};
-    }
-    if (orient & ORIENT_FLIP_Y) {
-        sy = static_cast<long long>(bitmap->height) - h - sy;
-        c = ClipRect{c.min_x, c.max_x, bitmap->height - 1 - c.max_y, bitmap->height - 1 - c.min_y};
+    // Most systems run unturned; the turned case is kept off their path.
+    if (orient != 0) [[unlikely]] {
+        if (orient & ORIENT_SWAP_XY) {
+            std::swap(sx, sy);
+            std::swap(flipx, flipy);
+            c = ClipRect{c.min_y, c.max_y, c.min_x, c.max_x};
+        }
+        if (orient & ORIENT_FLIP_X) {
+            sx = static_cast<long long>(bitmap->width) - w - sx;
+            c = ClipRect{bitmap->width - 1 - c.max_x, bitmap->width - 1 - c.min_x, c.min_y, c.max_y};
+        }
+        if (orient & ORIENT_FLIP_Y) {
+            sy = static_cast<long long>(bitmap->height) - h - sy;
+            c = ClipRect{c.min_x, c.max_x, bitmap->height - 1 - c.max_y, bitmap->height - 1 - c.min_y};
+        }
     }
     long long fx = std::max(sx, 0LL), lx = std::min(sx + w - 1, static_cast<long long>(bitmap->width) - 1);
     long long fy = std::max(sy, 0LL), ly = std::min(sy + h - 1, static_cast<long long>(bitmap->height) - 1);
@@ -139,14 +151,6 @@ bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long lon
                     flipx, flipy};
     return true;
 }
-
-// The per-pixel helpers and the lambdas of the row loops must melt into
-// their loops: left as calls, each costs more than the pixels it handles.
-#if defined(__GNUC__) || defined(__clang__)
-#define HOT_INLINE __attribute__((always_inline))
-#else
-#define HOT_INLINE
-#endif
 
 // One destination pixel of a mode. The skip modes blend the new value with
 // the old through a mask instead of branching, so that scattered
@@ -182,38 +186,54 @@ HOT_INLINE inline void unrolled(F&& f) {
     }(std::make_integer_sequence<int, N>{});
 }
 
-// Four 8-bit pixels travel as one 32-bit word; pixel k of a group is byte
-// lane k, wherever the byte order puts it.
-template <int K>
-constexpr int lane_shift = std::endian::native == std::endian::little ? 8 * K : 24 - 8 * K;
+// Groups of 8-bit pixels travel as one word, four in a uint32_t or eight
+// in a uint64_t; pixel k of a group is byte lane k, wherever the byte order
+// puts it.
+template <typename Word, int K>
+constexpr int lane_shift = std::endian::native == std::endian::little ? 8 * K : 8 * (int(sizeof(Word)) - 1 - K);
 
-HOT_INLINE inline uint32_t load32(const void* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
+template <typename Word>
+constexpr Word every_lane(uint8_t b) {
+    return static_cast<Word>(~Word{0} / 0xFF * b);
+}
+
+template <typename Word>
+HOT_INLINE inline Word load_word(const void* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
-HOT_INLINE inline void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
+template <typename Word>
+HOT_INLINE inline void store_word(void* p, Word v) { std::memcpy(p, &v, sizeof v); }
 
-HOT_INLINE inline uint32_t reverse_lanes(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
+template <typename Word>
+HOT_INLINE inline Word reverse_lanes(Word v) {
+    Word r = 0;
+    unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+        constexpr int K = decltype(k)::value;
+        r |= ((v >> (8 * K)) & 0xFF) << (8 * (int(sizeof(Word)) - 1 - K));
+    });
+    return r;
 }
 
 // 0xFF in each byte lane of x that is not 0, and 0 in each lane that is.
 // The low seven bits of a lane are summed apart from its top bit, so no
 // carry reaches the next lane and the answer is exact for every value.
-HOT_INLINE inline uint32_t nonzero_lanes(uint32_t x) {
-    const uint32_t top = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
-    return (top >> 7) * 0xFFu;
+template <typename Word>
+HOT_INLINE inline Word nonzero_lanes(Word x) {
+    constexpr Word low7 = every_lane<Word>(0x7F), top_bits = every_lane<Word>(0x80);
+    const Word top = (((x & low7) + low7) | x) & top_bits;
+    return (top >> 7) * 0xFF;
 }
 
-// The pens of destination pixels i .. i + 3, lane k holding pixel i + k;
-// under a flip the source runs backwards from s.
-template <bool FX>
-HOT_INLINE inline uint32_t pens4(const uint8_t* s, int i) {
+// The pens of destination pixels i .. i + lanes - 1, lane k holding pixel
+// i + k; under a flip the source runs backwards from s.
+template <typename Word, bool FX>
+HOT_INLINE inline Word pen_lanes(const uint8_t* s, int i) {
     if constexpr (FX)
-        return reverse_lanes(load32(s - i - 3));
+        return reverse_lanes(load_word<Word>(s - i - (int(sizeof(Word)) - 1)));
     else
-        return load32(s + i);
+        return load_word<Word>(s + i);
 }
 
 template <typename S, bool FX>
@@ -249,51 +269,55 @@ HOT_INLINE inline void opaque_row(D* d, const S* s, int n, const unsigned short*
     }
 }
 
-// A row skipping the 8-bit pen whose four-fold copy is `pattern`: four pens
-// are tested in one comparison, a group of four transparent pens is passed
-// over whole, and any other group is blended in one word.
+// One group of a row that skips the 8-bit pen T: all its pens are tested
+// in one comparison, a group of transparent pens is passed over whole, and
+// any other is blended into the destination in one word.
+template <typename Word, bool CT, bool FX>
+HOT_INLINE inline void skip_pen_group(uint8_t* d, const uint8_t* s, int i, const unsigned short* C, uint8_t T) {
+    const Word w = pen_lanes<Word, FX>(s, i);
+    const Word x = w ^ every_lane<Word>(T);
+    if (x == 0)
+        return;
+    const Word drawn = nonzero_lanes(x);
+    Word v = w;
+    if constexpr (CT) {
+        v = 0;
+        unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+            constexpr int K = decltype(k)::value;
+            v |= static_cast<Word>(static_cast<uint8_t>(C[pen_at<uint8_t, FX>(s, i + K)])) << lane_shift<Word, K>;
+        });
+    }
+    store_word<Word>(d + i, (v & drawn) | (load_word<Word>(d + i) & ~drawn));
+}
+
+// A row skipping pen T in 8-bit pixels: groups of four, and an 8-wide row
+// as one group of eight.
 template <bool CT, bool FX, int W>
-HOT_INLINE inline void skip_pen_row8(uint8_t* d, const uint8_t* s, int n, const unsigned short* C, uint32_t pattern) {
-    auto group = [&](int i) HOT_INLINE {
-        const uint32_t w = pens4<FX>(s, i);
-        const uint32_t x = w ^ pattern;
-        if (x == 0)
-            return;
-        const uint32_t drawn = nonzero_lanes(x);
-        uint32_t v = w;
-        if constexpr (CT) {
-            v = 0;
-            unrolled<4>([&](auto k) HOT_INLINE {
-                constexpr int K = decltype(k)::value;
-                v |= static_cast<uint32_t>(static_cast<uint8_t>(C[pen_at<uint8_t, FX>(s, i + K)])) << lane_shift<K>;
-            });
-        }
-        store32(d + i, (v & drawn) | (load32(d + i) & ~drawn));
-    };
-    const uint8_t T = static_cast<uint8_t>(pattern);
-    auto single = [&](int i) HOT_INLINE {
-        const unsigned p = pen_at<uint8_t, FX>(s, i);
-        blend(d + i, CT ? C[p] : p, p == T);
-    };
-    if constexpr (W > 0) {
+HOT_INLINE inline void skip_pen_row8(uint8_t* d, const uint8_t* s, int n, const unsigned short* C, uint8_t T) {
+    if constexpr (W == 8) {
+        skip_pen_group<uint64_t, CT, FX>(d, s, 0, C, T);
+    } else if constexpr (W > 0) {
         static_assert(W % 4 == 0);
-        unrolled<W / 4>([&](auto g) HOT_INLINE { group(4 * static_cast<int>(decltype(g)::value)); });
+        unrolled<W / 4>([&](auto g) HOT_INLINE {
+            skip_pen_group<uint32_t, CT, FX>(d, s, 4 * static_cast<int>(decltype(g)::value), C, T);
+        });
     } else {
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            group(i);
-        for (; i < n; ++i)
-            single(i);
+            skip_pen_group<uint32_t, CT, FX>(d, s, i, C, T);
+        for (; i < n; ++i) {
+            const unsigned p = pen_at<uint8_t, FX>(s, i);
+            blend(d + i, CT ? C[p] : p, p == T);
+        }
     }
 }
 
 // A skip-pen row into 16-bit pixels from 8-bit pens: groups of four
 // transparent pens are passed over in one comparison.
 template <bool FX, int W>
-HOT_INLINE inline void skip_pen_row16(uint16_t* d, const uint8_t* s, int n, const unsigned short* C, uint32_t pattern) {
-    const int T = static_cast<uint8_t>(pattern);
+HOT_INLINE inline void skip_pen_row16(uint16_t* d, const uint8_t* s, int n, const unsigned short* C, uint8_t T) {
     auto group = [&](int g) HOT_INLINE {
-        if ((pens4<FX>(s, g) ^ pattern) == 0)
+        if (pen_lanes<uint32_t, FX>(s, g) == every_lane<uint32_t>(T))
             return;
         unrolled<4>([&](auto k) HOT_INLINE {
             const int j = g + static_cast<int>(decltype(k)::value);
@@ -329,16 +353,15 @@ void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsign
     unsigned char* const* const sline = gfx->gfxdata->line;
     unsigned char* const* const dline = bitmap->line;
     const int x0 = pl.first_x;
-    [[maybe_unused]] const uint32_t pattern = 0x01010101u * static_cast<uint8_t>(T);
     for (int y = pl.first_y; y <= pl.last_y; ++y, srow += step) {
         const S* s = reinterpret_cast<const S*>(sline[srow]) + scol;
         D* d = reinterpret_cast<D*>(dline[y]) + x0;
         if constexpr (Mode == DRAWMODE_OPAQUE)
             opaque_row<D, S, CT, FX, W>(d, s, n, C);
         else if constexpr (Mode == DRAWMODE_SKIP_PEN && sizeof(S) == 1 && sizeof(D) == 1)
-            skip_pen_row8<CT, FX, W>(d, s, n, C, pattern);
+            skip_pen_row8<CT, FX, W>(d, s, n, C, static_cast<uint8_t>(T));
         else if constexpr (Mode == DRAWMODE_SKIP_PEN && sizeof(S) == 1)
-            skip_pen_row16<FX, W>(d, s, n, C, pattern);
+            skip_pen_row16<FX, W>(d, s, n, C, static_cast<uint8_t>(T));
         else
             each_pixel<W>(n, [&](int i) HOT_INLINE { draw_pixel<D, Mode, CT>(d + i, pen_at<S, FX>(s, i), C, T); });
     }
