@@ -99,11 +99,14 @@ namespace {
 
 // The placement, the per-pixel helpers and the lambdas of the row loops
 // must melt into their callers: left as calls, each costs more than the
-// pixels it handles.
+// pixels it handles. The row loops themselves stay out of line, so that
+// the setup around them keeps its values in registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define HOT_INLINE __attribute__((always_inline))
+#define OUT_OF_LINE __attribute__((noinline))
 #else
 #define HOT_INLINE
+#define OUT_OF_LINE
 #endif
 
 // The area an element covers after orientation and clipping, in physical
@@ -341,8 +344,8 @@ HOT_INLINE inline void skip_pen_row16(uint16_t* d, const uint8_t* s, int n, cons
 // mode's own test. Row addresses are taken from the line tables once per
 // row; the y flip is only the direction the source row moves in.
 template <typename D, typename S, int Mode, bool CT, bool FX, int W>
-void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C, const Placement& pl,
-               int T) {
+OUT_OF_LINE void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C,
+                           const Placement& pl, int T) {
     const int w = gfx->width, h = gfx->height;
     const int n = W > 0 ? W : pl.last_x - pl.first_x + 1;
     const int col0 = static_cast<int>(pl.first_x - pl.sx);
@@ -352,8 +355,8 @@ void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsign
     const int step = pl.flipy ? -1 : 1;
     unsigned char* const* const sline = gfx->gfxdata->line;
     unsigned char* const* const dline = bitmap->line;
-    const int x0 = pl.first_x;
-    for (int y = pl.first_y; y <= pl.last_y; ++y, srow += step) {
+    const int x0 = pl.first_x, last_y = pl.last_y;
+    for (int y = pl.first_y; y <= last_y; ++y, srow += step) {
         const S* s = reinterpret_cast<const S*>(sline[srow]) + scol;
         D* d = reinterpret_cast<D*>(dline[y]) + x0;
         if constexpr (Mode == DRAWMODE_OPAQUE)
