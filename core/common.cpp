@@ -315,6 +315,55 @@ HOT_INLINE inline void skip_pen_row8(uint8_t* d, const uint8_t* s, int n, const 
     }
 }
 
+// One group of 8-bit pixels in the modes that test each pixel on its own
+// (a colour, the destination, a pen mask): the new values and the lanes
+// to draw are gathered in two words and merged with one store.
+template <typename Word, int Mode, bool CT, bool FX>
+HOT_INLINE inline void tested_group8(uint8_t* d, const uint8_t* s, int i, const unsigned short* C, int T) {
+    const Word old = load_word<Word>(d + i);
+    Word v = 0, drawn = 0;
+    // The destination test takes all lanes at once; the caller has made
+    // sure that T is an 8-bit value.
+    if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR) {
+        drawn = ~nonzero_lanes<Word>(old ^ every_lane<Word>(static_cast<uint8_t>(T)));
+        if (drawn == 0)
+            return;
+    }
+    unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+        constexpr int K = decltype(k)::value;
+        const unsigned p = pen_at<uint8_t, FX>(s, i + K);
+        const unsigned c = CT ? C[p] : p;
+        v |= static_cast<Word>(static_cast<uint8_t>(c)) << lane_shift<Word, K>;
+        if constexpr (Mode != DRAWMODE_ONLY_ON_COLOR) {
+            bool draw;
+            if constexpr (Mode == DRAWMODE_SKIP_COLOR)
+                draw = static_cast<int>(c) != T;
+            else // pens of 32 or more have no bit in the mask and are drawn
+                draw = !(p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1));
+            drawn |= static_cast<Word>(draw ? 0xFF : 0) << lane_shift<Word, K>;
+        }
+    });
+    store_word<Word>(d + i, (v & drawn) | (old & ~drawn));
+}
+
+template <int Mode, bool CT, bool FX, int W>
+HOT_INLINE inline void tested_row8(uint8_t* d, const uint8_t* s, int n, const unsigned short* C, int T) {
+    if constexpr (W == 8) {
+        tested_group8<uint64_t, Mode, CT, FX>(d, s, 0, C, T);
+    } else if constexpr (W > 0) {
+        static_assert(W % 4 == 0);
+        unrolled<W / 4>([&](auto g) HOT_INLINE {
+            tested_group8<uint32_t, Mode, CT, FX>(d, s, 4 * static_cast<int>(decltype(g)::value), C, T);
+        });
+    } else {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            tested_group8<uint32_t, Mode, CT, FX>(d, s, i, C, T);
+        for (; i < n; ++i)
+            draw_pixel<uint8_t, Mode, CT>(d + i, pen_at<uint8_t, FX>(s, i), C, T);
+    }
+}
+
 // A skip-pen row into 16-bit pixels from 8-bit pens: groups of four
 // transparent pens are passed over in one comparison.
 template <bool FX, int W>
@@ -365,6 +414,8 @@ OUT_OF_LINE void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, 
             skip_pen_row8<CT, FX, W>(d, s, n, C, static_cast<uint8_t>(T));
         else if constexpr (Mode == DRAWMODE_SKIP_PEN && sizeof(S) == 1)
             skip_pen_row16<FX, W>(d, s, n, C, static_cast<uint8_t>(T));
+        else if constexpr (sizeof(S) == 1 && sizeof(D) == 1)
+            tested_row8<Mode, CT, FX, W>(d, s, n, C, T);
         else
             each_pixel<W>(n, [&](int i) HOT_INLINE { draw_pixel<D, Mode, CT>(d + i, pen_at<S, FX>(s, i), C, T); });
     }
@@ -448,9 +499,12 @@ void drawgfx_core(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, unsigned 
         return;
     if (report)
         osd_mark_dirty(pl.first_x, pl.first_y, pl.last_x, pl.last_y, 0);
-    // A pen to skip that no source pixel can hold skips nothing.
+    // A pen to skip that no source pixel can hold skips nothing, and a
+    // colour that no destination pixel can hold is never drawn on.
     if (mode == DRAWMODE_SKIP_PEN && (T < 0 || T > (ct ? 0xFF : static_cast<int>(D(~0u)))))
         mode = DRAWMODE_OPAQUE;
+    if (mode == DRAWMODE_ONLY_ON_COLOR && (T < 0 || T > static_cast<int>(D(~0u))))
+        return;
     if (ct) {
         if (pl.flipx)
             draw_width<D, uint8_t, true, true>(bitmap, gfx, code, C, pl, mode, T);
