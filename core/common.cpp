@@ -97,6 +97,18 @@ void freegfx(GfxSet* gfx) {
 
 namespace {
 
+// The placement, the per-pixel helpers and the lambdas of the row loops
+// must melt into their callers: left as calls, each costs more than the
+// pixels it handles. The row loops themselves stay out of line, so that
+// the setup around them keeps its values in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define HOT_INLINE __attribute__((always_inline))
+#define OUT_OF_LINE __attribute__((noinline))
+#else
+#define HOT_INLINE
+#define OUT_OF_LINE
+#endif
+
 // The area an element covers after orientation and clipping, in physical
 // pixels; sx and sy are the element's corner before clipping.
 struct Placement {
@@ -106,24 +118,27 @@ struct Placement {
 };
 
 // Applies the orientation and clips; false when nothing remains.
-bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long long sx, long long sy,
-           const ClipRect* clip, Placement& out) {
+HOT_INLINE inline bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long long sx,
+                              long long sy, const ClipRect* clip, Placement& out) {
     const int orient = orientation();
     ClipRect c{};
     if (clip)
         c = *clip;
-    if (orient & ORIENT_SWAP_XY) {
-        std::swap(sx, sy);
-        std::swap(flipx, flipy);
-        c = ClipRect{c.min_y, c.max_y, c.min_x, c.max_x};
-    }
-    if (orient & ORIENT_FLIP_X) {
-        sx = static_cast<long long>(bitmap->width) - w - sx;
-        c = ClipRect{bitmap->width - 1 - c.max_x, bitmap->width - 1 - c.min_x, c.min_y, c.max_y};
-    }
-    if (orient & ORIENT_FLIP_Y) {
-        sy = static_cast<long long>(bitmap->height) - h - sy;
-        c = ClipRect{c.min_x, c.max_x, bitmap->height - 1 - c.max_y, bitmap->height - 1 - c.min_y};
+    // Most systems run unturned; the turned case is kept off their path.
+    if (orient != 0) [[unlikely]] {
+        if (orient & ORIENT_SWAP_XY) {
+            std::swap(sx, sy);
+            std::swap(flipx, flipy);
+            c = ClipRect{c.min_y, c.max_y, c.min_x, c.max_x};
+        }
+        if (orient & ORIENT_FLIP_X) {
+            sx = static_cast<long long>(bitmap->width) - w - sx;
+            c = ClipRect{bitmap->width - 1 - c.max_x, bitmap->width - 1 - c.min_x, c.min_y, c.max_y};
+        }
+        if (orient & ORIENT_FLIP_Y) {
+            sy = static_cast<long long>(bitmap->height) - h - sy;
+            c = ClipRect{c.min_x, c.max_x, bitmap->height - 1 - c.max_y, bitmap->height - 1 - c.min_y};
+        }
     }
     long long fx = std::max(sx, 0LL), lx = std::min(sx + w - 1, static_cast<long long>(bitmap->width) - 1);
     long long fy = std::max(sy, 0LL), ly = std::min(sy + h - 1, static_cast<long long>(bitmap->height) - 1);
@@ -144,13 +159,13 @@ bool place(const OsdBitmap* bitmap, int w, int h, int flipx, int flipy, long lon
 // the old through a mask instead of branching, so that scattered
 // transparent pens cost no mispredicted jumps.
 template <typename D>
-inline void blend(D* d, unsigned v, bool keep) {
+HOT_INLINE inline void blend(D* d, unsigned v, bool keep) {
     const unsigned m = 0u - static_cast<unsigned>(keep);
     *d = static_cast<D>((v & ~m) | (*d & m));
 }
 
 template <typename D, int Mode, bool CT>
-inline void draw_pixel(D* d, unsigned p, const unsigned short* C, int T) {
+HOT_INLINE inline void draw_pixel(D* d, unsigned p, const unsigned short* C, int T) {
     const unsigned v = CT ? C[p] : p;
     if constexpr (Mode == DRAWMODE_OPAQUE)
         *d = static_cast<D>(v);
@@ -164,74 +179,274 @@ inline void draw_pixel(D* d, unsigned p, const unsigned short* C, int T) {
         blend(d, v, p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1));
 }
 
-// One loop per destination depth, mode, colour-table presence and x flip,
-// so that no per-pixel choice is left but the mode's own test.
-template <typename D, typename S, int Mode, bool CT, bool FX>
-void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C, const Placement& pl,
-               int T) {
-    const int w = gfx->width, h = gfx->height;
-    const int n = pl.last_x - pl.first_x + 1;
-    const int col0 = static_cast<int>(pl.first_x - pl.sx);
-    for (int y = pl.first_y; y <= pl.last_y; ++y) {
-        const int dy = static_cast<int>(y - pl.sy);
-        const int srow = static_cast<int>(code) * h + (pl.flipy ? h - 1 - dy : dy);
-        const S* s = reinterpret_cast<const S*>(gfx->gfxdata->line[srow]) + (FX ? w - 1 - col0 : col0);
-        D* d = reinterpret_cast<D*>(bitmap->line[y]) + pl.first_x;
-        if constexpr (Mode == DRAWMODE_OPAQUE && !CT && !FX) {
-            std::memcpy(d, s, static_cast<size_t>(n) * sizeof(D)); // a plain row copy
-        } else {
-            int i = 0;
-            if constexpr (sizeof(D) == 1) {
-                // Eight 8-bit pixels are built in one word and stored at once.
-                for (; i + 8 <= n; i += 8) {
-                    uint64_t old;
-                    std::memcpy(&old, d + i, 8);
-                    uint64_t val = 0, keep = 0;
-                    for (int k = 0; k < 8; ++k) {
-                        const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
-                        const unsigned p = FX ? s[-(i + k)] : s[i + k];
-                        const unsigned v = (CT ? C[p] : p) & 0xFF;
-                        bool kept = false;
-                        if constexpr (Mode == DRAWMODE_SKIP_PEN)
-                            kept = static_cast<int>(p) == T;
-                        else if constexpr (Mode == DRAWMODE_SKIP_COLOR)
-                            kept = static_cast<int>(CT ? C[p] : p) == T;
-                        else if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR)
-                            kept = static_cast<int>((old >> shift) & 0xFF) != T;
-                        else if constexpr (Mode == DRAWMODE_SKIP_PEN_MASK)
-                            kept = p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1);
-                        val |= static_cast<uint64_t>(v) << shift;
-                        keep |= static_cast<uint64_t>(kept ? 0xFF : 0) << shift;
-                    }
-                    const uint64_t out = (val & ~keep) | (old & keep);
-                    std::memcpy(d + i, &out, 8);
-                }
-            }
-            for (; i + 8 <= n; i += 8)
-                for (int k = 0; k < 8; ++k)
-                    draw_pixel<D, Mode, CT>(d + i + k, FX ? s[-(i + k)] : s[i + k], C, T);
-            for (; i < n; ++i)
-                draw_pixel<D, Mode, CT>(d + i, FX ? s[-i] : s[i], C, T);
+// Calls f(std::integral_constant<int, K>) for K = 0 .. N - 1, written out
+// in place, so that short fixed runs carry no loop and every lane's shift
+// is a constant.
+template <int N, typename F>
+HOT_INLINE inline void unrolled(F&& f) {
+    [&]<int... K>(std::integer_sequence<int, K...>) HOT_INLINE {
+        (f(std::integral_constant<int, K>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+
+// Groups of 8-bit pixels travel as one word, four in a uint32_t or eight
+// in a uint64_t; pixel k of a group is byte lane k, wherever the byte order
+// puts it.
+template <typename Word, int K>
+constexpr int lane_shift = std::endian::native == std::endian::little ? 8 * K : 8 * (int(sizeof(Word)) - 1 - K);
+
+template <typename Word>
+constexpr Word every_lane(uint8_t b) {
+    return static_cast<Word>(~Word{0} / 0xFF * b);
+}
+
+template <typename Word>
+HOT_INLINE inline Word load_word(const void* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename Word>
+HOT_INLINE inline void store_word(void* p, Word v) { std::memcpy(p, &v, sizeof v); }
+
+template <typename Word>
+HOT_INLINE inline Word reverse_lanes(Word v) {
+    Word r = 0;
+    unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+        constexpr int K = decltype(k)::value;
+        r |= ((v >> (8 * K)) & 0xFF) << (8 * (int(sizeof(Word)) - 1 - K));
+    });
+    return r;
+}
+
+// 0xFF in each byte lane of x that is not 0, and 0 in each lane that is.
+// The low seven bits of a lane are summed apart from its top bit, so no
+// carry reaches the next lane and the answer is exact for every value.
+template <typename Word>
+HOT_INLINE inline Word nonzero_lanes(Word x) {
+    constexpr Word low7 = every_lane<Word>(0x7F), top_bits = every_lane<Word>(0x80);
+    const Word top = (((x & low7) + low7) | x) & top_bits;
+    return (top >> 7) * 0xFF;
+}
+
+// The pens of destination pixels i .. i + lanes - 1, lane k holding pixel
+// i + k; under a flip the source runs backwards from s.
+template <typename Word, bool FX>
+HOT_INLINE inline Word pen_lanes(const uint8_t* s, int i) {
+    if constexpr (FX)
+        return reverse_lanes(load_word<Word>(s - i - (int(sizeof(Word)) - 1)));
+    else
+        return load_word<Word>(s + i);
+}
+
+template <typename S, bool FX>
+HOT_INLINE inline unsigned pen_at(const S* s, int i) {
+    return FX ? s[-i] : s[i];
+}
+
+// Runs f(i) for i = 0 .. n - 1: fully written out when the width W is known,
+// otherwise four at a time and then the rest.
+template <int W, typename F>
+HOT_INLINE inline void each_pixel(int n, F&& f) {
+    if constexpr (W > 0) {
+        unrolled<W>([&](auto k) HOT_INLINE { f(static_cast<int>(decltype(k)::value)); });
+    } else {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            unrolled<4>([&](auto k) HOT_INLINE { f(i + static_cast<int>(decltype(k)::value)); });
+        for (; i < n; ++i)
+            f(i);
+    }
+}
+
+// An opaque row: every pixel is stored.
+template <typename D, typename S, bool CT, bool FX, int W>
+HOT_INLINE inline void opaque_row(D* d, const S* s, int n, const unsigned short* C) {
+    if constexpr (!CT && !FX) {
+        std::memcpy(d, s, static_cast<size_t>(n) * sizeof(D));
+    } else {
+        each_pixel<W>(n, [&](int i) HOT_INLINE {
+            const unsigned p = pen_at<S, FX>(s, i);
+            d[i] = static_cast<D>(CT ? C[p] : p);
+        });
+    }
+}
+
+// One group of a row that skips the 8-bit pen T: all its pens are tested
+// in one comparison, a group of transparent pens is passed over whole, and
+// any other is blended into the destination in one word.
+template <typename Word, bool CT, bool FX>
+HOT_INLINE inline void skip_pen_group(uint8_t* d, const uint8_t* s, int i, const unsigned short* C, uint8_t T) {
+    const Word w = pen_lanes<Word, FX>(s, i);
+    const Word x = w ^ every_lane<Word>(T);
+    if (x == 0)
+        return;
+    const Word drawn = nonzero_lanes(x);
+    Word v = w;
+    if constexpr (CT) {
+        v = 0;
+        unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+            constexpr int K = decltype(k)::value;
+            v |= static_cast<Word>(static_cast<uint8_t>(C[pen_at<uint8_t, FX>(s, i + K)])) << lane_shift<Word, K>;
+        });
+    }
+    store_word<Word>(d + i, (v & drawn) | (load_word<Word>(d + i) & ~drawn));
+}
+
+// A row skipping pen T in 8-bit pixels: groups of four, and an 8-wide row
+// as one group of eight.
+template <bool CT, bool FX, int W>
+HOT_INLINE inline void skip_pen_row8(uint8_t* d, const uint8_t* s, int n, const unsigned short* C, uint8_t T) {
+    if constexpr (W == 8) {
+        skip_pen_group<uint64_t, CT, FX>(d, s, 0, C, T);
+    } else if constexpr (W > 0) {
+        static_assert(W % 4 == 0);
+        unrolled<W / 4>([&](auto g) HOT_INLINE {
+            skip_pen_group<uint32_t, CT, FX>(d, s, 4 * static_cast<int>(decltype(g)::value), C, T);
+        });
+    } else {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            skip_pen_group<uint32_t, CT, FX>(d, s, i, C, T);
+        for (; i < n; ++i) {
+            const unsigned p = pen_at<uint8_t, FX>(s, i);
+            blend(d + i, CT ? C[p] : p, p == T);
         }
     }
 }
 
-template <typename D, typename S, bool CT, bool FX>
+// One group of 8-bit pixels in the modes that test each pixel on its own
+// (a colour, the destination, a pen mask): the new values and the lanes
+// to draw are gathered in two words and merged with one store.
+template <typename Word, int Mode, bool CT, bool FX>
+HOT_INLINE inline void tested_group8(uint8_t* d, const uint8_t* s, int i, const unsigned short* C, int T) {
+    const Word old = load_word<Word>(d + i);
+    Word v = 0, drawn = 0;
+    // The destination test takes all lanes at once; the caller has made
+    // sure that T is an 8-bit value.
+    if constexpr (Mode == DRAWMODE_ONLY_ON_COLOR) {
+        drawn = ~nonzero_lanes<Word>(old ^ every_lane<Word>(static_cast<uint8_t>(T)));
+        if (drawn == 0)
+            return;
+    }
+    unrolled<int(sizeof(Word))>([&](auto k) HOT_INLINE {
+        constexpr int K = decltype(k)::value;
+        const unsigned p = pen_at<uint8_t, FX>(s, i + K);
+        const unsigned c = CT ? C[p] : p;
+        v |= static_cast<Word>(static_cast<uint8_t>(c)) << lane_shift<Word, K>;
+        if constexpr (Mode != DRAWMODE_ONLY_ON_COLOR) {
+            bool draw;
+            if constexpr (Mode == DRAWMODE_SKIP_COLOR)
+                draw = static_cast<int>(c) != T;
+            else // pens of 32 or more have no bit in the mask and are drawn
+                draw = !(p < 32 && ((static_cast<uint32_t>(T) >> (p & 31)) & 1));
+            drawn |= static_cast<Word>(draw ? 0xFF : 0) << lane_shift<Word, K>;
+        }
+    });
+    store_word<Word>(d + i, (v & drawn) | (old & ~drawn));
+}
+
+template <int Mode, bool CT, bool FX, int W>
+HOT_INLINE inline void tested_row8(uint8_t* d, const uint8_t* s, int n, const unsigned short* C, int T) {
+    if constexpr (W == 8) {
+        tested_group8<uint64_t, Mode, CT, FX>(d, s, 0, C, T);
+    } else if constexpr (W > 0) {
+        static_assert(W % 4 == 0);
+        unrolled<W / 4>([&](auto g) HOT_INLINE {
+            tested_group8<uint32_t, Mode, CT, FX>(d, s, 4 * static_cast<int>(decltype(g)::value), C, T);
+        });
+    } else {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            tested_group8<uint32_t, Mode, CT, FX>(d, s, i, C, T);
+        for (; i < n; ++i)
+            draw_pixel<uint8_t, Mode, CT>(d + i, pen_at<uint8_t, FX>(s, i), C, T);
+    }
+}
+
+// A skip-pen row into 16-bit pixels from 8-bit pens: groups of four
+// transparent pens are passed over in one comparison.
+template <bool FX, int W>
+HOT_INLINE inline void skip_pen_row16(uint16_t* d, const uint8_t* s, int n, const unsigned short* C, uint8_t T) {
+    auto group = [&](int g) HOT_INLINE {
+        if (pen_lanes<uint32_t, FX>(s, g) == every_lane<uint32_t>(T))
+            return;
+        unrolled<4>([&](auto k) HOT_INLINE {
+            const int j = g + static_cast<int>(decltype(k)::value);
+            draw_pixel<uint16_t, DRAWMODE_SKIP_PEN, true>(d + j, pen_at<uint8_t, FX>(s, j), C, T);
+        });
+    };
+    if constexpr (W > 0) {
+        static_assert(W % 4 == 0);
+        unrolled<W / 4>([&](auto g) HOT_INLINE { group(4 * static_cast<int>(decltype(g)::value)); });
+    } else {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            group(i);
+        for (; i < n; ++i)
+            draw_pixel<uint16_t, DRAWMODE_SKIP_PEN, true>(d + i, pen_at<uint8_t, FX>(s, i), C, T);
+    }
+}
+
+// One loop per destination depth, mode, colour-table presence, x flip and
+// (for 8-wide elements) width, so that no per-pixel choice is left but the
+// mode's own test. Row addresses are taken from the line tables once per
+// row; the y flip is only the direction the source row moves in.
+template <typename D, typename S, int Mode, bool CT, bool FX, int W>
+OUT_OF_LINE void draw_rows(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C,
+                           const Placement& pl, int T) {
+    const int w = gfx->width, h = gfx->height;
+    const int n = W > 0 ? W : pl.last_x - pl.first_x + 1;
+    const int col0 = static_cast<int>(pl.first_x - pl.sx);
+    const int scol = FX ? w - 1 - col0 : col0;
+    const int dy0 = static_cast<int>(pl.first_y - pl.sy);
+    int srow = static_cast<int>(code) * h + (pl.flipy ? h - 1 - dy0 : dy0);
+    const int step = pl.flipy ? -1 : 1;
+    unsigned char* const* const sline = gfx->gfxdata->line;
+    unsigned char* const* const dline = bitmap->line;
+    const int x0 = pl.first_x, last_y = pl.last_y;
+    for (int y = pl.first_y; y <= last_y; ++y, srow += step) {
+        const S* s = reinterpret_cast<const S*>(sline[srow]) + scol;
+        D* d = reinterpret_cast<D*>(dline[y]) + x0;
+        if constexpr (Mode == DRAWMODE_OPAQUE)
+            opaque_row<D, S, CT, FX, W>(d, s, n, C);
+        else if constexpr (Mode == DRAWMODE_SKIP_PEN && sizeof(S) == 1 && sizeof(D) == 1)
+            skip_pen_row8<CT, FX, W>(d, s, n, C, static_cast<uint8_t>(T));
+        else if constexpr (Mode == DRAWMODE_SKIP_PEN && sizeof(S) == 1)
+            skip_pen_row16<FX, W>(d, s, n, C, static_cast<uint8_t>(T));
+        else if constexpr (sizeof(S) == 1 && sizeof(D) == 1)
+            tested_row8<Mode, CT, FX, W>(d, s, n, C, T);
+        else
+            each_pixel<W>(n, [&](int i) HOT_INLINE { draw_pixel<D, Mode, CT>(d + i, pen_at<S, FX>(s, i), C, T); });
+    }
+}
+
+template <typename D, typename S, bool CT, bool FX, int W>
 void draw_mode(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C, const Placement& pl,
                int mode, int T) {
     switch (mode) {
-    case DRAWMODE_OPAQUE: draw_rows<D, S, DRAWMODE_OPAQUE, CT, FX>(bitmap, gfx, code, C, pl, T); break;
-    case DRAWMODE_SKIP_PEN: draw_rows<D, S, DRAWMODE_SKIP_PEN, CT, FX>(bitmap, gfx, code, C, pl, T); break;
-    case DRAWMODE_SKIP_COLOR: draw_rows<D, S, DRAWMODE_SKIP_COLOR, CT, FX>(bitmap, gfx, code, C, pl, T); break;
+    case DRAWMODE_OPAQUE: draw_rows<D, S, DRAWMODE_OPAQUE, CT, FX, W>(bitmap, gfx, code, C, pl, T); break;
+    case DRAWMODE_SKIP_PEN: draw_rows<D, S, DRAWMODE_SKIP_PEN, CT, FX, W>(bitmap, gfx, code, C, pl, T); break;
+    case DRAWMODE_SKIP_COLOR: draw_rows<D, S, DRAWMODE_SKIP_COLOR, CT, FX, W>(bitmap, gfx, code, C, pl, T); break;
     case DRAWMODE_ONLY_ON_COLOR:
-        draw_rows<D, S, DRAWMODE_ONLY_ON_COLOR, CT, FX>(bitmap, gfx, code, C, pl, T);
+        draw_rows<D, S, DRAWMODE_ONLY_ON_COLOR, CT, FX, W>(bitmap, gfx, code, C, pl, T);
         break;
     case DRAWMODE_SKIP_PEN_MASK:
         if constexpr (CT)
-            draw_rows<D, S, DRAWMODE_SKIP_PEN_MASK, CT, FX>(bitmap, gfx, code, C, pl, T);
+            draw_rows<D, S, DRAWMODE_SKIP_PEN_MASK, CT, FX, W>(bitmap, gfx, code, C, pl, T);
         break;
     default: break;
     }
+}
+
+// Rows exactly 8 pixels wide, the common tile, get loops of their own.
+template <typename D, typename S, bool CT, bool FX>
+void draw_width(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, const unsigned short* C, const Placement& pl,
+                int mode, int T) {
+    if (pl.last_x - pl.first_x == 7)
+        draw_mode<D, S, CT, FX, 8>(bitmap, gfx, code, C, pl, mode, T);
+    else
+        draw_mode<D, S, CT, FX, 0>(bitmap, gfx, code, C, pl, mode, T);
 }
 
 template <typename D>
@@ -284,16 +499,22 @@ void drawgfx_core(OsdBitmap* bitmap, const GfxSet* gfx, unsigned code, unsigned 
         return;
     if (report)
         osd_mark_dirty(pl.first_x, pl.first_y, pl.last_x, pl.last_y, 0);
+    // A pen to skip that no source pixel can hold skips nothing, and a
+    // colour that no destination pixel can hold is never drawn on.
+    if (mode == DRAWMODE_SKIP_PEN && (T < 0 || T > (ct ? 0xFF : static_cast<int>(D(~0u)))))
+        mode = DRAWMODE_OPAQUE;
+    if (mode == DRAWMODE_ONLY_ON_COLOR && (T < 0 || T > static_cast<int>(D(~0u))))
+        return;
     if (ct) {
         if (pl.flipx)
-            draw_mode<D, uint8_t, true, true>(bitmap, gfx, code, C, pl, mode, T);
+            draw_width<D, uint8_t, true, true>(bitmap, gfx, code, C, pl, mode, T);
         else
-            draw_mode<D, uint8_t, true, false>(bitmap, gfx, code, C, pl, mode, T);
+            draw_width<D, uint8_t, true, false>(bitmap, gfx, code, C, pl, mode, T);
     } else {
         if (pl.flipx)
-            draw_mode<D, D, false, true>(bitmap, gfx, code, C, pl, mode, T);
+            draw_width<D, D, false, true>(bitmap, gfx, code, C, pl, mode, T);
         else
-            draw_mode<D, D, false, false>(bitmap, gfx, code, C, pl, mode, T);
+            draw_width<D, D, false, false>(bitmap, gfx, code, C, pl, mode, T);
     }
 }
 
