@@ -224,6 +224,16 @@ TEST_F(TestCartRun, FrameFromTheCommandLineIsTheGoldenTurnedAsAsked) {
     }
 }
 
+// Given no image, the NES plays the test cartridge it carries.
+TEST_F(TestCartRun, ARunWithoutAnImagePlaysTheBuiltInTestCartridge) {
+    const std::vector<uint8_t> built_in(nes_testcart_image, nes_testcart_image + nes_testcart_size);
+    EXPECT_EQ(built_in, image) << "the built-in cartridge is not the one assembled";
+    const std::string png = scratch("builtin.png");
+    std::remove(png.c_str());
+    ASSERT_EQ(run_kivo(std::string("--nosound --frames 240") + PAGES + " --png 239:'" + png + "'", ""), 0);
+    expect_golden(png, {"", false, false, false});
+}
+
 // The "Renderer" switch set to "Experimental" in the settings a first run
 // saved, as a user's change on the switch page would leave them: the whole-
 // frame tile cache draws the same picture as the line renderer.
