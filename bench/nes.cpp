@@ -1,28 +1,30 @@
 // kivo-bench nes [image.nes] [--frames N]: runs a cartridge (nestest by
-// default, then the test cartridge) on the NES machine for N frames (3000 by
-// default) with the scanline renderer drawing every frame and the sound off,
-// 262 scanline interrupts a frame, and prints the emulated frames per second.
-// The whole-run figure (run unit, sound at 22000 Hz, frame hand-over) comes
-// when the run unit can drive the NES.
+// default), then the built-in test cartridge, each as a whole headless run of
+// N frames (30000 by default): the run unit and host core as `kivo
+// --headless` drives them, on a virtual clock, with sound at 22000 Hz, no
+// frame skip and the "Scanline" renderer (fresh settings). It prints the
+// emulated frames per second of each run, the test cartridge's last, and
+// before them the machine alone (CPU, scanline interrupts and line renderer
+// drawing every frame, no sound, no run).
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
+#include "platform/finder.h"
+#include "platform/hostcore.h"
 #include "systems/nes/nes.h"
-
-// The run unit's globals that the NES reads. The benchmark runs the machine in
-// its own loop, without a run; weak, so a linked run unit's own win.
-__attribute__((weak)) char rom_name[2][NAME_FIELD];
-__attribute__((weak)) int framecount;
 
 namespace {
 
@@ -109,11 +111,74 @@ double run(const std::vector<unsigned char>& image, int frames) {
     return fps;
 }
 
+constexpr int PAGES = 10; // hand-overs left to the notice and information pages
+
+// Frames per second of a whole headless run of `image` (the built-in test
+// cartridge when empty) over `frames` hand-overs after the pages, or a
+// negative number when the run fails.
+double whole_run(const std::string& image, int frames) {
+    char dir[] = "/tmp/kivo-bench-nes-XXXXXX";
+    if (!mkdtemp(dir)) return -1;
+    int taps = 0;
+    bool tapped = false;
+    HostSetup setup;
+    setup.finder.datadir = std::string(dir) + "/data"; // no saved switch settings
+    if (!image.empty()) setup.finder.image = {finder_alias(image, "IMAGE"), image, "", false};
+    HostRunSpec spec;
+    spec.system = "nes";
+    setup.runs.push_back(spec);
+    setup.watchdog_seconds = 30;
+    setup.require_display = true;
+
+    // The pages wait for keys: each input ask that finds none down gets a
+    // space, let go at the next message, or once the emulator falls silent
+    // (a wait for the key to go up asks for nothing), as `--keys` does.
+    setup.front.poll_ms = 20;
+    setup.front.poll = [&tapped] {
+        if (tapped) host_set_key(OSD_KEY_SPACE, false);
+        tapped = false;
+    };
+    setup.front.message = [&](uint32_t id) {
+        if (tapped) {
+            host_set_key(OSD_KEY_SPACE, false);
+            tapped = false;
+        } else if (id == MSG_INPUT_UPDATE && taps < 4 && !host_key(OSD_KEY_SPACE)) {
+            host_set_key(OSD_KEY_SPACE, true);
+            tapped = true;
+            taps++;
+        }
+    };
+    int64_t emulated = 0;
+    std::chrono::steady_clock::time_point start, end;
+    setup.front.frame = [&](const HostFrame& f) {
+        if (f.index == PAGES) start = std::chrono::steady_clock::now();
+        if (f.index == PAGES + frames) {
+            end = std::chrono::steady_clock::now();
+            host_set_key(0, true);
+        }
+        emulated += f.frameskip + 1;
+        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
+    };
+    const HostOutcome out = hostcore_run(setup);
+    if (out.task_running) {
+        // The emulator is stuck: its thread cannot be joined, so leave now.
+        std::fprintf(stderr, "nes: the emulator did not end its run\n");
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    for (int k = 0; k < 256; k++) host_set_key(k, false);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (out.code != HOST_EXIT_OK || end == std::chrono::steady_clock::time_point{}) return -1;
+    const std::chrono::duration<double> took = end - start;
+    return took.count() > 0 ? frames / took.count() : 0;
+}
+
 } // namespace
 
 int bench_nes(int argc, char** argv) {
     bool smoke = false;
-    int frames = 3000;
+    int frames = 30000;
     std::vector<std::string> images;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
@@ -123,7 +188,6 @@ int bench_nes(int argc, char** argv) {
     if (smoke) frames = 30;
     if (frames < 1) frames = 1;
     if (images.empty()) images.push_back(testdata("nestest.nes"));
-    double last = 0;
     for (const std::string& path : images) {
         std::vector<unsigned char> image;
         if (!read_file(path, image)) {
@@ -136,10 +200,21 @@ int bench_nes(int argc, char** argv) {
             std::fprintf(stderr, "nes: %s does not load\n", path.c_str());
             return 1;
         }
-        const std::string name = path.substr(path.rfind('/') + 1);
-        std::printf("nes_frames_%s %.0f frames/s\n", name.c_str(), fps);
+        std::printf("nes_machine_%s %.0f frames/s\n", path.substr(path.rfind('/') + 1).c_str(), fps);
+    }
+    images.push_back(""); // the built-in test cartridge
+    double last = 0;
+    for (const std::string& path : images) {
+        if (!path.empty() && !std::filesystem::exists(path)) continue; // a smoke run without the test data
+        const double fps = whole_run(path, frames);
+        const std::string name = path.empty() ? "testcart" : path.substr(path.rfind('/') + 1);
+        if (fps < 0) {
+            std::fprintf(stderr, "nes: the whole run of %s failed\n", name.c_str());
+            return 1;
+        }
+        std::printf("nes_run_%s %.0f frames/s\n", name.c_str(), fps);
         last = fps;
     }
-    std::printf("nes_fps %.0f frames/s\n", last); // the last image's figure
+    std::printf("nes_fps %.0f frames/s\n", last); // the test cartridge's whole run
     return 0;
 }

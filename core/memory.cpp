@@ -319,6 +319,11 @@ void shutdownmemoryhandler() {
         free(cur_mw_element[n]);
         cur_mr_element[n] = cur_mw_element[n] = nullptr;
     }
+    // The next machine's reset may switch banks before any context is
+    // swapped in: it must find no opcode bank recorded and no table, as in a
+    // fresh process, not this machine's freed ones.
+    cur_mrhard = nullptr;
+    ophw = 0;
     for (ExtMemoryEntry& ext : ext_memory) {
         free(ext.data);
         ext = ExtMemoryEntry{};

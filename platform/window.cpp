@@ -136,6 +136,20 @@ struct Window {
     // two more hand-overs; quick taps (and scripted ones) are not lost.
     int pressed[256] = {}; // hand-overs since the key went down, -1 up
     int held_release[256] = {};
+    // A page's key waits hand nothing over: a key let go is up by this time
+    // even with no hand-over since.
+    static constexpr auto HELD_AT_MOST = std::chrono::milliseconds(100);
+    Clock::time_point release_by[256] = {};
+
+    void release_overdue() {
+        const auto now = Clock::now();
+        for (int code = 1; code <= OSD_MAX_KEY; ++code)
+            if (held_release[code] && now >= release_by[code]) {
+                held_release[code] = 0;
+                pressed[code] = -1;
+                host_set_key(code, false);
+            }
+    }
 
     Window() {
         for (int& p : pressed)
@@ -149,6 +163,7 @@ struct Window {
             host_set_key(code, true);
         } else if (pressed[code] >= 0 && pressed[code] < 2) {
             held_release[code] = 2 - pressed[code];
+            release_by[code] = Clock::now() + HELD_AT_MOST;
         } else {
             pressed[code] = -1;
             host_set_key(code, false);
@@ -218,7 +233,11 @@ struct Window {
         }
     }
 
+    Clock::time_point last_events = Clock::now();
+
     void events() {
+        last_events = Clock::now();
+        release_overdue();
         SDL_Event e;
         HostInput& in = host_input();
         while (SDL_PollEvent(&e)) {
@@ -406,6 +425,14 @@ int window_run(HostSetup& setup, const WindowOptions& options) {
     setup.front.frame = [&w](const HostFrame& f) { return w.frame(f); };
     setup.front.poll_ms = 5;
     setup.front.poll = [&w]() { w.events(); };
+    // A page's key wait asks for the input without pause, so the host is
+    // never idle long enough to poll: read the window's events between the
+    // asks as well, or the key it waits for never arrives.
+    setup.front.message = [&w](uint32_t) {
+        const auto now = Window::Clock::now();
+        if (now - w.last_events >= std::chrono::milliseconds(5))
+            w.events();
+    };
     HostOutcome outcome = hostcore_run(setup);
     if (outcome.task_running) {
         std::fflush(nullptr);

@@ -74,6 +74,19 @@ int square(int& count, int period, unsigned char& out) {
     return h;
 }
 
+// A silent channel's square wave over one sample: the same count and output
+// as square(), the half periods counted at once rather than one at a time,
+// since a short period would otherwise cost many steps a sample for nothing
+// heard.
+void square_skip(int& count, int period, unsigned char& out) {
+    count -= SAMPLE_UNITS;
+    if (count <= 0) {
+        const int halves = -count / period + 1;
+        count += halves * period;
+        out ^= static_cast<unsigned char>(halves & 1);
+    }
+}
+
 // Level 15 down to 0, then 0 up to 15.
 inline int tri_level(int phase) { return phase < 16 ? 15 - phase : phase - 16; }
 
@@ -97,6 +110,28 @@ int triangle(NESChip& p) {
         left -= dt;
     }
     return static_cast<int>(acc / (15 * 16));
+}
+
+// A silent triangle over one sample: the same count and step as triangle().
+// A step falls due at a count of 0 or below and is taken when more time is
+// left to run, so the count ends at the least value not below 0.
+void triangle_skip(NESChip& p) {
+    const int per = p.period[2];
+    if (per <= 0)
+        return;
+    int count = p.count[2];
+    if (count <= 0) { // due from the last sample, and time is left
+        const int steps = -count / per + 1;
+        count += steps * per;
+        p.tri_phase = (p.tri_phase + steps) & 31;
+    }
+    count -= TRI_UNITS;
+    if (count < 0) {
+        const int steps = (-count + per - 1) / per;
+        count += steps * per;
+        p.tri_phase = (p.tri_phase + steps) & 31;
+    }
+    p.count[2] = count;
 }
 
 void write_handler(int chip, int offset, int data) {
@@ -200,17 +235,21 @@ void NESUpdateOne(int chip, int end) {
     if (end - p.pos <= 0)
         return;
     for (int s = p.pos; s < end; ++s) {
-        int h[3];
-        h[0] = square(p.count[0], p.period[0], p.output[0]);
-        h[1] = square(p.count[1], p.period[1], p.output[1]);
-        h[2] = triangle(p);
+        // A channel whose length ran out is silent, but its wave runs on.
         int64_t w = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-            // A channel whose length ran out is silent, but its wave runs on.
+        for (int ch = 0; ch < 2; ++ch) {
             if (p.length[ch] > 0) {
                 --p.length[ch];
-                w += static_cast<int64_t>(h[ch]) * LEVEL;
+                w += static_cast<int64_t>(square(p.count[ch], p.period[ch], p.output[ch])) * LEVEL;
+            } else {
+                square_skip(p.count[ch], p.period[ch], p.output[ch]);
             }
+        }
+        if (p.length[2] > 0) {
+            --p.length[2];
+            w += static_cast<int64_t>(triangle(p)) * LEVEL;
+        } else {
+            triangle_skip(p);
         }
         if (sample_16bit)
             static_cast<int16_t*>(p.buffer)[s] = static_cast<int16_t>(w / 65536);

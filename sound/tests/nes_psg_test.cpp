@@ -102,6 +102,37 @@ TEST(NESPSG, ChannelSoundsForItsLengthInSamples) {
     }
 }
 
+// A silent channel's wave runs on: given a length again two frames later, it
+// goes on exactly where a channel that never stopped is, however many steps
+// a sample its period takes.
+TEST(NESPSG, ASilencedChannelSoundsAgainInPhaseWithOneThatNeverStopped) {
+    struct Case {
+        int lo, t;
+    } cases[] = {{2, 0}, {2, 5}, {6, 253}, {2, 0x7FF}, {10, 0}, {10, 3}, {10, 253}, {10, 0x7FF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "register " << c.lo << ", t " << c.t);
+        std::vector<int> always, again;
+        {
+            NesRun nes;
+            nes.tone(c.lo, c.t, 31);
+            always = nes.frames(4);
+        }
+        {
+            NesRun nes;
+            nes.tone(c.lo, c.t, 0);
+            nes.frames(2);
+            harness::set_position(0, 1);
+            nes.tone(c.lo, c.t, 31);
+            again = nes.frames(2);
+        }
+        ASSERT_EQ(again.size(), 4u * 366);
+        for (size_t i = 0; i < 2 * 366; ++i)
+            ASSERT_EQ(again[i], 0) << "sample " << i << " of the silent frames";
+        for (size_t i = 2 * 366; i < 4 * 366; ++i)
+            ASSERT_EQ(again[i], always[i]) << "sample " << i;
+    }
+}
+
 TEST(NESPSG, WritingTheLowByteRestartsTheLength) {
     NesRun nes;
     nes.tone(2, 0, 1);

@@ -2,6 +2,7 @@
 // cartridge and its mapper, and the frame position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/memory.h"
@@ -53,10 +54,15 @@ extern int MMC3_IRQ;
 extern int MMC3_DOIRQ;
 extern unsigned char* battery_ram; // host address of 0x6000, set by the write map
 
+// Loads the image named on the command line, or the built-in test
+// cartridge when none was named.
 int nes_load_rom();
 // The loader behind nes_load_rom, on an open image that it closes.
 struct HostFile;
 int nes_load_image(HostFile* f);
+// The test cartridge, assembled at build time (an iNES image).
+extern const unsigned char nes_testcart_image[];
+extern const size_t nes_testcart_size;
 int nes_id_rom(const char* name, const char* gamename);
 void nes_mapper_w(int offset, int data);          // 0x8000-0xFFFF
 void nes_strange_mapper_w(int offset, int data);  // 0x4100-0x5FFF

@@ -542,8 +542,29 @@ const MmcEntry mmc_list[] = {
     {-1, "Not Supported", NoneWR},
 };
 
+namespace {
+
+// The built-in cartridge as an open file in memory, which osd_fclose frees.
+HostFile* open_testcart() {
+    auto* f = static_cast<HostFile*>(calloc(1, sizeof(HostFile)));
+    auto* data = static_cast<unsigned char*>(malloc(nes_testcart_size));
+    if (!f || !data) {
+        free(f);
+        free(data);
+        return nullptr;
+    }
+    memcpy(data, nes_testcart_image, nes_testcart_size);
+    f->kind = HOSTFILE_MEMORY;
+    f->data = data;
+    f->length = static_cast<int32_t>(nes_testcart_size);
+    return f;
+}
+
+} // namespace
+
 int nes_load_rom() {
-    HostFile* f = osd_fopen(Machine->gamedrv->name, rom_name[0], FILETYPE_IMAGE, 0);
+    // With no image a new user still sees the system work.
+    HostFile* f = rom_name[0][0] ? osd_fopen(Machine->gamedrv->name, rom_name[0], FILETYPE_IMAGE, 0) : open_testcart();
     return f ? nes_load_image(f) : 1;
 }
 

@@ -278,7 +278,10 @@ const ClipRect visible_area = {0, 255, 0, 239};
 GfxSet* pattern_set() { return Machine->gfx[CHR_Rom ? 0 : 1]; }
 
 int background_tile(int t, const GfxSet* set) {
-    return (nes_vram[PPU_tile_page | (t >> 6)] + (t & 0x3F)) % set->total_elements;
+    const int n = nes_vram[PPU_tile_page | (t >> 6)] + (t & 0x3F);
+    // Nearly always inside the set already; the division costs more than
+    // the rest of the tile.
+    return n < set->total_elements ? n : n % set->total_elements;
 }
 
 int attribute_code(int p) {

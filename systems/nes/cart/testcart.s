@@ -2,7 +2,7 @@
 ; background colour code through the attributes, the backdrop, sprites in
 ; front of and behind the background, two overlapping sprites and flips,
 ; and one second each of pulse 1, pulse 2 and the triangle at t = 253.
-; The whole picture is set up in vertical blank before rendering starts;
+; The whole picture is set up in vertical blanks before rendering starts;
 ; nothing touches the PPU while lines are drawn.
 
 PPUCTRL   = $2000
@@ -14,9 +14,10 @@ PPUDATA   = $2007
 OAMDMA    = $4014
 SNDCHN    = $4015
 
-frames    = $00              ; frames since rendering started
+frames    = $00              ; frames into the current sound stage
 stage     = $01              ; which sound plays (0-3)
 sprites   = $0200            ; the page copied to sprite memory
+TONE_LENGTH = 11 << 3        ; length code 11, period bits 8-10 clear
 
 .segment "HEADER"
     .byte "NES", $1A, 1, 1, $00, $00
@@ -31,8 +32,9 @@ reset:
     lda #0
     sta PPUCTRL
     sta PPUMASK
-    sta frames
     sta stage
+    lda #59                  ; the first vertical blank starts the first tone
+    sta frames
     ldx #0
 @clear:                      ; every sprite hidden below the picture
     lda #$F8
@@ -46,38 +48,12 @@ reset:
     inx
     cpx #sprite_table_end - sprite_table
     bne @sprite
-@wait1:
-    bit PPUSTATUS
-    bpl @wait1
 
-    ; Name table 0: row r, column c shows tile (r + c) & 7.
-    lda #$20
-    sta PPUADDR
-    lda #$00
-    sta PPUADDR
-    ldy #0                   ; row
-@row:
-    tya
-    and #7
-    ldx #32
-@column:
-    sta PPUDATA
-    clc
-    adc #1
-    and #7
-    dex
-    bne @column
-    iny
-    cpy #30
-    bne @row
-    ; Attributes: byte i is i, so all four codes show in every quarter.
-    ldx #0
-@attribute:
-    stx PPUDATA
-    inx
-    cpx #64
-    bne @attribute
-
+    ; Each part of the picture is written in a vertical blank of its own,
+    ; so that no PPU write falls on a drawn line (where the line renderer
+    ; and the tile cache would part). The palette goes first: the tile cache
+    ; keeps what it drew with the colours of that moment.
+    jsr wait_vblank
     lda #$3F
     sta PPUADDR
     lda #$00
@@ -90,11 +66,47 @@ reset:
     cpx #32
     bne @palette
 
+    ; Name table 0, two rows a vertical blank: row r, column c shows tile
+    ; (r + c) & 7.
+    ldy #0                   ; row
+@rows:
+    jsr wait_vblank
+    tya                      ; 0x2000 + 32 r
+    lsr a
+    lsr a
+    lsr a
+    ora #$20
+    sta PPUADDR
+    tya
+    asl a
+    asl a
+    asl a
+    asl a
+    asl a
+    sta PPUADDR
+    jsr write_row
+    iny
+    jsr write_row
+    iny
+    cpy #30
+    bne @rows
+
+    ; Attributes: byte i is i, so all four codes show in every quarter.
+    jsr wait_vblank
+    lda #$23
+    sta PPUADDR
+    lda #$C0
+    sta PPUADDR
+    ldx #0
+@attribute:
+    stx PPUDATA
+    inx
+    cpx #64
+    bne @attribute
     lda #>sprites
     sta OAMDMA
-@wait2:
-    bit PPUSTATUS
-    bpl @wait2
+
+    jsr wait_vblank
     lda #0
     sta PPUSCROLL
     sta PPUSCROLL
@@ -105,7 +117,36 @@ reset:
 @forever:
     jmp @forever
 
-; Every 60 frames the next sound: pulse 1, pulse 2, triangle, then silence.
+; Returns at the start of the next vertical blank: the status bit is
+; still set through the rest of one already under way.
+wait_vblank:
+    bit PPUSTATUS
+    bmi wait_vblank
+@set:
+    bit PPUSTATUS
+    bpl @set
+    rts
+
+; Row y of name table 0 at the current address.
+write_row:
+    tya
+    and #7
+    ldx #32
+@column:
+    sta PPUDATA
+    clc
+    adc #1
+    and #7
+    dex
+    bne @column
+    rts
+
+; Every 60 frames the next sound: pulse 1, pulse 2, triangle, then silence;
+; the first starts at the first vertical blank. Each tone is written with
+; the length code 11 (over a second) and cut when the next stage begins by
+; rewriting every length code as 0. The channels also have their length
+; counters halted and are switched through 0x4015, so that a chip whose
+; lengths count in frames plays the same seconds.
 nmi:
     pha
     inc frames
@@ -114,6 +155,9 @@ nmi:
     bne @done
     lda #0
     sta frames
+    sta $4003
+    sta $4007
+    sta $400B
     lda stage
     cmp #0
     beq @pulse1
@@ -127,11 +171,11 @@ nmi:
 @pulse1:
     lda #$01
     sta SNDCHN
-    lda #$BF                 ; duty 2, constant volume 15
+    lda #$BF                 ; duty 2, length halted, constant volume 15
     sta $4000
     lda #253
     sta $4002
-    lda #$08
+    lda #TONE_LENGTH
     sta $4003
     jmp @next
 @pulse2:
@@ -141,17 +185,17 @@ nmi:
     sta $4004
     lda #253
     sta $4006
-    lda #$08
+    lda #TONE_LENGTH
     sta $4007
     jmp @next
 @triangle:
     lda #$04
     sta SNDCHN
-    lda #$FF
+    lda #$FF                 ; length halted, linear counter held
     sta $4008
     lda #253
     sta $400A
-    lda #$08
+    lda #TONE_LENGTH
     sta $400B
 @next:
     inc stage

@@ -38,7 +38,7 @@ std::vector<uint8_t> numbered_image(int mapper, int prg16, int chr8, int flags6)
     return image;
 }
 
-int start(const std::vector<uint8_t>& image) {
+int start(const std::vector<uint8_t>& image, bool context_first) {
     stop();
     serve("cart.nes", image);
     std::strcpy(rom_name[0], "cart.nes");
@@ -51,7 +51,7 @@ int start(const std::vector<uint8_t>& image) {
     if (result != 0) return result;
     cpu_init();
     initmemoryhandlers();
-    memorycontextswap(0);
+    if (context_first) memorycontextswap(0);
     running = true;
     nes_init_machine();
     return 0;

@@ -20,8 +20,10 @@ int open_files(); // opened and not yet closed
 std::vector<uint8_t> numbered_image(int mapper, int prg16, int chr8, int flags6 = 0);
 
 // Loads `image` through nes_load_rom under the name "cart.nes" and, when it
-// loads, sets up the dispatch and runs nes_init_machine. Undone by stop().
-int start(const std::vector<uint8_t>& image);
+// loads, sets up the dispatch and runs nes_init_machine, with CPU 0's memory
+// context swapped in first or (as a run's machine start does) not yet.
+// Undone by stop().
+int start(const std::vector<uint8_t>& image, bool context_first = true);
 void stop();
 
 // The 8 KB bank number slot n (1-4) shows, read through the bus.

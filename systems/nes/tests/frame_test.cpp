@@ -59,13 +59,21 @@ TEST_P(TestCartridge, RendersItsPicturePixelForPixel) {
     nes_init_machine();
     m6502_Reset();
 
-    // 262 lines a frame, each a 262nd of the CPU's frame time.
+    // 262 lines a frame, each a 262nd of the CPU's frame time; the program
+    // sets its picture up over its first 20 or so vertical blanks.
     const int cycles_per_line = 1789000 / 60 / 262;
-    for (int frame = 0; frame < 6; frame++)
+    // The two renderers agree only while nothing reaches video memory on a
+    // drawn line; every data-port write steps the address.
+    int drawn_line_writes = 0;
+    for (int frame = 0; frame < 30; frame++)
         for (int line = 0; line < 262; line++) {
+            const int address = PPU_Addr;
             m6502_Execute(cycles_per_line);
+            if (current_scanline < 240 && PPU_Addr != address && drawn_line_writes++ < 3)
+                ADD_FAILURE() << "video memory written on frame " << frame << " line " << current_scanline;
             if (const int request = nes_interrupt()) m6502_Cause_Interrupt(request);
         }
+    EXPECT_EQ(drawn_line_writes, 0);
 
     const nestest::Picture want = nestest::testcart_picture(&image[16 + 16384]);
     int wrong = 0;

@@ -136,6 +136,22 @@ TEST_F(NesMachine, SpriteZeroAtY248NeverHits) {
 namespace {
 
 // A machine whose video has started, reset afterwards as a run does.
+// A second machine in one process (the host may ask for several runs): its
+// reset switches the PRG slots before the CPU's memory context is swapped in,
+// while the opcode bank the first machine ran from is still recorded. The
+// first machine's tables are gone by then; nothing may read them.
+TEST(NesMachines, ASecondMachineResetsItsBanksWithoutTheFirstOnesTables) {
+    ASSERT_EQ(nestest::start(nestest::numbered_image(0, 2, 0)), 0);
+    memorycontextswap(0);
+    cpu_setOPbase16(0xC000); // the first machine last ran code in slot 3
+    nestest::stop();
+    ASSERT_EQ(nestest::start(nestest::numbered_image(0, 2, 0), false), 0);
+    memorycontextswap(0);
+    EXPECT_EQ(nestest::prg_bank(3), 2);
+    EXPECT_EQ(nestest::prg_bank(4), 3);
+    nestest::stop();
+}
+
 class NesVideo : public ::testing::Test {
   protected:
     void SetUp() override {

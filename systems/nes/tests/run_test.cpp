@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/driver.h"
+#include "core/inptport.h"
 #include "systems/nes/nes.h"
 #include "systems/nes/tests/testcart_picture.h"
 
@@ -41,11 +45,12 @@ bool read_png(const std::string &path, Picture &out) {
 
 std::string scratch(const std::string &name) { return std::string(NES_RUN_SCRATCH) + "/" + name; }
 
-// Runs kivo headless on `image` and returns its exit status. The four spaces
-// answer the pages the run shows before the first frame.
-int run_kivo(const std::string &args, const std::string &image) {
-    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --datadir '" + scratch("data") +
-                            "' " + args + " nes '" + image + "' >'" + scratch("run.log") + "' 2>&1";
+// Runs kivo headless on `image` (none when empty), its settings in the
+// scratch directory `datadir`, and returns its exit status.
+int run_kivo(const std::string &args, const std::string &image, const std::string &datadir = "data") {
+    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch(datadir) + "' " +
+                            args + " nes" + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch("run.log") +
+                            "' 2>&1";
     return std::system(cmd.c_str());
 }
 
@@ -118,7 +123,7 @@ TEST_F(NesRun, StartOnNestestsMenuRunsTheTestsAndShowsOkBesideTheFirstEntry) {
     const std::string before = scratch("menu.png"), after = scratch("ok.png");
     std::remove(before.c_str());
     std::remove(after.c_str());
-    ASSERT_EQ(run_kivo("--frames 200 --keys SPACE,SPACE,SPACE,SPACE --script '" + scratch("start.script") +
+    ASSERT_EQ(run_kivo("--nosound --frames 200 --keys SPACE,SPACE,SPACE,SPACE --script '" + scratch("start.script") +
                            "' --png 59:'" + before + "' --png 199:'" + after + "'",
                        rom),
               0);
@@ -137,34 +142,274 @@ TEST_F(NesRun, StartOnNestestsMenuRunsTheTestsAndShowsOkBesideTheFirstEntry) {
     EXPECT_EQ(ok_row, entry_row);
 }
 
-// The test cartridge's still frame, written by the front end, shows the same
-// picture the frame-by-frame run composes, in the system's own colours.
-TEST_F(NesRun, TheTestCartridgesFrameFromTheCommandLineIsTheComposedPicture) {
-    const std::vector<uint8_t> image = read_file(NES_TESTCART);
-    ASSERT_EQ(image.size(), 16u + 16384u + 8192u) << NES_TESTCART;
-    const std::string png = scratch("testcart.png");
-    std::remove(png.c_str());
-    ASSERT_EQ(run_kivo("--frames 10 --keys SPACE,SPACE,SPACE,SPACE --png 9:'" + png + "'", NES_TESTCART), 0);
-    Picture got;
-    ASSERT_TRUE(read_png(png, got));
-    ASSERT_EQ(got.width, 256);
-    ASSERT_EQ(got.height, 240);
+// The test cartridge's golden picture in RGB, and the checks of a written
+// frame against it.
+class TestCartRun : public NesRun {
+  protected:
+    void SetUp() override {
+        NesRun::SetUp();
+        image = read_file(NES_TESTCART);
+        ASSERT_EQ(image.size(), 16u + 16384u + 8192u) << NES_TESTCART;
+        golden = nestest::testcart_picture(&image[16 + 16384]);
+    }
 
-    const nestest::Picture want = nestest::testcart_picture(&image[16 + 16384]);
-    // The run draws its "BETA VERSION" line across the middle of every
-    // frame, one font-height band from half the screen down.
-    constexpr int BANNER_TOP = 120, BANNER_BOTTOM = 128;
-    int wrong = 0, lo = 999, hi = -1;
-    for (int y = 0; y < 240; y++)
-        if (y < BANNER_TOP || y >= BANNER_BOTTOM)
-            for (int x = 0; x < 256; x++) {
-                const unsigned char *rgb = &nes_palette[3 * want[static_cast<size_t>(y)][static_cast<size_t>(x)]];
-                const uint32_t expect = static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
-                if (got.at(x, y) != expect && (lo = std::min(lo, y), hi = std::max(hi, y), wrong++ < 5))
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.at(x, y) << ", expected "
-                                  << expect;
+    uint32_t golden_rgb(int x, int y) const {
+        const unsigned char *rgb = &nes_palette[3 * golden[static_cast<size_t>(y)][static_cast<size_t>(x)]];
+        return static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    }
+
+    // How the screen is turned: picture pixel (x, y), flipped as asked,
+    // then with its axes swapped, is the screen pixel it shows.
+    struct Turn {
+        const char *option;
+        bool swap;
+        bool flip_x, flip_y; // the picture's axes, before the swap
+    };
+
+    // Every pixel of `png` equals the golden turned as `turn` asks, except
+    // for the band where the run draws its "BETA VERSION" line over the
+    // first seconds of frames: one font height down from half the picture,
+    // in the picture's own rows whatever the turn.
+    void expect_golden(const std::string &png, const Turn &turn) const {
+        Picture got;
+        ASSERT_TRUE(read_png(png, got)) << png;
+        const int w = turn.swap ? 240 : 256, h = turn.swap ? 256 : 240;
+        ASSERT_EQ(got.width, w) << png;
+        ASSERT_EQ(got.height, h) << png;
+        const int banner_top = h / 2, banner_bottom = h / 2 + 8;
+        int wrong = 0;
+        for (int y = 0; y < h; y++) {
+            if (y >= banner_top && y < banner_bottom) continue;
+            for (int x = 0; x < w; x++) {
+                const int px = turn.flip_x ? w - 1 - x : x, py = turn.flip_y ? h - 1 - y : y;
+                const int sx = turn.swap ? py : px, sy = turn.swap ? px : py;
+                const uint32_t want = golden_rgb(sx, sy);
+                if (got.at(x, y) != want && wrong++ < 5)
+                    ADD_FAILURE() << png << " pixel " << x << "," << y << " (screen " << sx << "," << sy
+                                  << "): " << std::hex << got.at(x, y) << ", expected " << want << std::dec;
             }
-    EXPECT_EQ(wrong, 0) << "rows " << std::dec << lo << "-" << hi;
+        }
+        EXPECT_EQ(wrong, 0) << png << ": pixels unlike the golden";
+    }
+
+    std::vector<uint8_t> image;
+    nestest::Picture golden;
+};
+
+// The keys that answer the notice and information pages before the first
+// frame.
+constexpr const char *PAGES = " --keys SPACE,SPACE,SPACE,SPACE";
+
+// The still frame the front end writes is the composed picture, turned as
+// the command line asks.
+TEST_F(TestCartRun, FrameFromTheCommandLineIsTheGoldenTurnedAsAsked) {
+    const Turn turns[] = {
+        {"", false, false, false},
+        {"--flipx", false, true, false},
+        {"--flipy", false, false, true},
+        {"--flipx --flipy", false, true, true},
+        // Clockwise: the screen's left column becomes the picture's top row.
+        {"--rotate-right", true, true, false},
+        {"--rotate-left", true, false, true},
+        {"--rotate-right --flipx", true, false, false},
+    };
+    for (const Turn &turn : turns) {
+        SCOPED_TRACE(std::string("options '") + turn.option + "'");
+        const std::string png = scratch("turned.png");
+        std::remove(png.c_str());
+        ASSERT_EQ(run_kivo(std::string("--nosound --frames 240 ") + turn.option + PAGES + " --png 239:'" + png + "'",
+                           NES_TESTCART),
+                  0);
+        expect_golden(png, turn);
+    }
+}
+
+// Given no image, the NES plays the test cartridge it carries.
+TEST_F(TestCartRun, ARunWithoutAnImagePlaysTheBuiltInTestCartridge) {
+    const std::vector<uint8_t> built_in(nes_testcart_image, nes_testcart_image + nes_testcart_size);
+    EXPECT_EQ(built_in, image) << "the built-in cartridge is not the one assembled";
+    const std::string png = scratch("builtin.png");
+    std::remove(png.c_str());
+    ASSERT_EQ(run_kivo(std::string("--nosound --frames 240") + PAGES + " --png 239:'" + png + "'", ""), 0);
+    expect_golden(png, {"", false, false, false});
+}
+
+// The "Renderer" switch set to "Experimental" in the settings a first run
+// saved, as a user's change on the switch page would leave them: the whole-
+// frame tile cache draws the same picture as the line renderer.
+TEST_F(TestCartRun, TheTileCacheRendererSetInTheSavedSettingsDrawsTheGolden) {
+    ASSERT_EQ(std::system(("rm -rf '" + scratch("tilecache") + "'").c_str()), 0);
+    ASSERT_EQ(run_kivo(std::string("--nosound --frames 10") + PAGES, NES_TESTCART, "tilecache"), 0);
+    const std::string cfg = scratch("tilecache/cfg/nes.cfg");
+    std::vector<uint8_t> saved = read_file(cfg);
+
+    // Signature, entry count, the system's own entries, then the working
+    // copy, 18 bytes an entry: type, mask, default value, key, joystick, arg.
+    constexpr size_t HEAD = 12, RECORD = 18;
+    const InputPortEntry *ports = nes_driver.input_ports;
+    size_t n = 0, renderer = SIZE_MAX;
+    for (; ports[n].type != IPT_END; n++)
+        if (ports[n].name && ports[n].name != IP_NAME_DEFAULT && std::string(ports[n].name) == "Renderer")
+            renderer = n;
+    ASSERT_NE(renderer, SIZE_MAX);
+    ASSERT_GE(saved.size(), HEAD + 2 * n * RECORD) << cfg;
+    ASSERT_EQ(saved[8] << 24 | saved[9] << 16 | saved[10] << 8 | saved[11], static_cast<int>(n));
+    uint8_t &value = saved[HEAD + (n + renderer) * RECORD + 5];
+    ASSERT_EQ(value, 0) << "the first run did not save \"Scanline\"";
+    value = 1;
+    {
+        std::ofstream out(cfg, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(saved.data()), static_cast<std::streamsize>(saved.size()));
+    }
+
+    const std::string png = scratch("tilecache.png");
+    std::remove(png.c_str());
+    ASSERT_EQ(run_kivo(std::string("--nosound --frames 240") + PAGES + " --png 239:'" + png + "'", NES_TESTCART,
+                       "tilecache"),
+              0);
+    expect_golden(png, {"", false, false, false});
+    // The run keeps the user's choice when it saves the settings again.
+    EXPECT_EQ(read_file(cfg)[HEAD + (n + renderer) * RECORD + 5], 1);
+}
+
+// The mix as written by --wav: 16-bit mono samples.
+bool read_wav(const std::string &path, int &rate, std::vector<int16_t> &samples) {
+    const std::vector<uint8_t> f = read_file(path);
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | f[at + 3] << 24); };
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(f[at] | f[at + 1] << 8); };
+    if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(&f[8], "WAVE", 4) != 0) return false;
+    bool format = false;
+    for (size_t at = 12; at + 8 <= f.size();) {
+        const size_t size = u32(at + 4), body = at + 8;
+        if (body + size > f.size()) return false;
+        if (std::memcmp(&f[at], "fmt ", 4) == 0 && size >= 16) {
+            if (u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16) return false;
+            rate = static_cast<int>(u32(body + 4));
+            format = true;
+        } else if (std::memcmp(&f[at], "data", 4) == 0 && format) {
+            samples.resize(size / 2);
+            for (size_t i = 0; i < samples.size(); i++) samples[i] = static_cast<int16_t>(u16(body + 2 * i));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// Cycles per second over samples [from, to), by rising zero crossings
+// around the span's mean, first to last.
+double frequency(const std::vector<int16_t> &s, size_t from, size_t to, int rate) {
+    double mean = 0;
+    for (size_t i = from; i < to; i++) mean += s[i];
+    mean /= static_cast<double>(to - from);
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = from + 1; i < to; i++)
+        if (s[i - 1] < mean && s[i] >= mean) {
+            if (crossings++ == 0) first = i;
+            last = i;
+        }
+    return crossings < 2 ? 0 : rate * static_cast<double>(crossings - 1) / static_cast<double>(last - first);
+}
+
+// The share of the span's samples at its two commonest levels: nearly all
+// for one pulse alone (only its edges fall between samples), far less for
+// two pulses together or for the triangle's steps.
+double two_level_share(const std::vector<int16_t> &s, size_t from, size_t to) {
+    std::map<int16_t, size_t> count;
+    for (size_t i = from; i < to; i++) count[s[i]]++;
+    size_t first = 0, second = 0;
+    for (const auto &[level, times] : count) {
+        if (times > first) second = first, first = times;
+        else if (times > second) second = times;
+    }
+    return static_cast<double>(first + second) / static_cast<double>(to - from);
+}
+
+// One second each of pulse 1, pulse 2 and the triangle, each on its own and
+// in tune, then silence; frame skipping changes what is drawn, not what is
+// heard; and a run without sound still ends as asked.
+TEST_F(TestCartRun, TheWavHoldsASecondOfEachToneInTuneAndFrameSkipKeepsItAndThePicture) {
+    constexpr double CPU = 21477270.0 / 12;
+    constexpr int T = 253;
+    const std::string wav = scratch("tones.wav"), skipped_wav = scratch("tones_fs2.wav");
+    std::remove(wav.c_str());
+    std::remove(skipped_wav.c_str());
+    ASSERT_EQ(run_kivo(std::string("--frames 240") + PAGES + " --wav '" + wav + "'", NES_TESTCART), 0);
+
+    int rate = 0;
+    std::vector<int16_t> s;
+    ASSERT_TRUE(read_wav(wav, rate, s)) << wav;
+    ASSERT_EQ(rate, 48000);
+    ASSERT_EQ(s.size(), 240u * 800u) << "four seconds of mix";
+    size_t onset = 0;
+    while (onset < s.size() && s[onset] == s[0]) onset++;
+    ASSERT_LT(onset, static_cast<size_t>(rate / 2)) << "no tone in the first half second";
+    ASSERT_LE(onset + 3u * 48000u + 800u, s.size());
+
+    struct Tone {
+        const char *channel;
+        double hz;
+        bool square;
+    };
+    const Tone tones[] = {
+        {"pulse 1", CPU / (16 * (T + 1)), true},
+        {"pulse 2", CPU / (16 * (T + 1)), true},
+        {"triangle", CPU / (32 * (T + 1)), false},
+    };
+    const size_t second = static_cast<size_t>(rate), frame = second / 60;
+    for (size_t k = 0; k < 3; k++) {
+        SCOPED_TRACE(tones[k].channel);
+        const size_t start = onset + k * second;
+        const double hz = frequency(s, start + second / 4, start + 3 * second / 4, rate);
+        EXPECT_NEAR(hz, tones[k].hz, tones[k].hz * 0.005);
+        const double share = two_level_share(s, start + second / 4, start + 3 * second / 4);
+        if (tones[k].square) EXPECT_GT(share, 0.9) << "not one square wave alone";
+        else EXPECT_LT(share, 0.5) << "not the triangle alone";
+        // Sounding through its whole second: no frame of it is still.
+        for (size_t f = start + frame; f + frame <= start + second - frame; f += frame) {
+            bool moves = false;
+            for (size_t i = f + 1; i < f + frame && !moves; i++) moves = s[i] != s[f];
+            ASSERT_TRUE(moves) << "silent at sample " << f;
+        }
+    }
+    for (size_t i = onset + 3 * second + frame; i < s.size(); i++)
+        ASSERT_EQ(s[i], s[0]) << "sound after the triangle's second, sample " << i;
+
+    // Frame skip 2: each hand-over carries three frames; 80 of them are the
+    // same four seconds of emulation. The first hand-overs show the pages.
+    std::string pngs;
+    for (int n : {20, 40, 79}) pngs += " --png " + std::to_string(n) + ":'" + scratch("fs2_" + std::to_string(n) + ".png") + "'";
+    ASSERT_EQ(run_kivo(std::string("--frameskip 2 --frames 80") + PAGES + " --wav '" + skipped_wav + "'" + pngs,
+                       NES_TESTCART),
+              0);
+    for (int n : {20, 40, 79}) expect_golden(scratch("fs2_" + std::to_string(n) + ".png"), {"", false, false, false});
+    std::vector<int16_t> k;
+    ASSERT_TRUE(read_wav(skipped_wav, rate, k)) << skipped_wav;
+    ASSERT_EQ(k.size(), s.size());
+    size_t k_onset = 0;
+    while (k_onset < k.size() && k[k_onset] == k[0]) k_onset++;
+    // The notice and information pages before the first frame also stand
+    // for three frames each, so the tones come later in the file; from their
+    // start on the two mixes are the same. Where a frame's block of the
+    // stream ends, an unskipped run has not yet handed over the next block,
+    // and the last two output samples of each frame may be drawn from it
+    // differently.
+    ASSERT_GE(k_onset, onset);
+    size_t differ = 0;
+    for (size_t i = 0; i + k_onset < k.size(); i++) {
+        const int d = std::abs(s[onset + i] - k[k_onset + i]);
+        const size_t in_frame = (onset + i) % frame;
+        if (d > 1 && in_frame < frame - 2 && differ++ < 5)
+            ADD_FAILURE() << "sample " << i << " after the first tone: " << s[onset + i] << " unskipped, "
+                          << k[k_onset + i] << " skipped";
+    }
+    EXPECT_EQ(differ, 0u);
+
+    const std::string quiet = scratch("quiet.png");
+    std::remove(quiet.c_str());
+    ASSERT_EQ(run_kivo(std::string("--nosound --frames 240") + PAGES + " --png 239:'" + quiet + "'", NES_TESTCART),
+              0);
+    expect_golden(quiet, {"", false, false, false});
 }
 
 } // namespace
