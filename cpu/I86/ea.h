@@ -25,13 +25,13 @@ I86_EA_DECLARE(20)
 
 // What a memory form of the ModRM byte adds up: two registers (NONE for an
 // absent one), a displacement of 0, 1 or 2 bytes, the default segment and
-// the data-book time.
+// the data-book time. Four bytes, so that the table index is a shift.
 struct EAShape {
     uint8_t first, second;
-    uint8_t disp;
     uint8_t cycles;
-    uint8_t stack; // the default segment is SS
+    uint8_t kind; // the displacement's bytes, plus ea_stack
 };
+constexpr uint8_t ea_stack = 4; // the default segment is SS
 constexpr std::array<EAShape, 192> make_ea_shapes() {
     constexpr uint8_t first[8] = {BX, BX, BP, BP, SI, DI, BP, BX};
     constexpr uint8_t second[8] = {SI, DI, SI, DI, NONE, NONE, NONE, NONE};
@@ -44,14 +44,15 @@ constexpr std::array<EAShape, 192> make_ea_shapes() {
         EAShape& s = t[m];
         s.first = first[rm];
         s.second = second[rm];
-        s.disp = static_cast<uint8_t>(mod);
         s.cycles = mod == 0 ? cycles_mod0[rm] : cycles_disp[rm];
-        s.stack = rm == 2 || rm == 3 || (rm == 6 && mod != 0);
+        const bool stack = rm == 2 || rm == 3 || (rm == 6 && mod != 0);
+        int disp = mod;
         if (mod == 0 && rm == 6) {
             // A bare 16-bit address.
             s.first = NONE;
-            s.disp = 2;
+            disp = 2;
         }
+        s.kind = static_cast<uint8_t>(disp | (stack ? ea_stack : 0));
     }
     return t;
 }
@@ -65,10 +66,11 @@ template <class S> I86_INLINE int32_t form_ea(S& s, unsigned m) {
     const EAShape& e = ea_shapes[m];
     s.icount -= e.cycles;
     uint32_t off = static_cast<uint32_t>(regs[e.first]) + regs[e.second];
-    if (e.disp == 1) off += static_cast<uint32_t>(static_cast<int8_t>(s.fetch()));
-    else if (e.disp == 2) off += s.fetch_word();
+    const unsigned disp = e.kind & 3;
+    if (disp == 1) off += static_cast<uint32_t>(static_cast<int8_t>(s.fetch()));
+    else if (disp == 2) off += s.fetch_word();
     off &= 0xFFFF;
-    const int32_t seg = s.seg_prefix ? s.prefix_base : e.stack ? s.base[SS] : s.base[DS];
+    const int32_t seg = s.seg_prefix ? s.prefix_base : (e.kind & ea_stack) ? s.base[SS] : s.base[DS];
     s.ea_base = seg;
     s.ea_off = off;
     s.EA = (seg + static_cast<int32_t>(off)) & 0xFFFFF;
