@@ -18,6 +18,10 @@ struct GlobalState {
     int32_t& EA;
     int32_t& ea_base;
     uint32_t& ea_off;
+    I86_INLINE int32_t operand_at(int32_t seg, uint32_t off) {
+        EA = phys(seg, off);
+        return EA;
+    }
     I86_INLINE unsigned fetch() { return i86::fetch(); }
     I86_INLINE unsigned fetch_word() { return i86::fetch_word(); }
 };

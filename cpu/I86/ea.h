@@ -59,9 +59,9 @@ constexpr std::array<EAShape, 192> make_ea_shapes() {
 inline constexpr std::array<EAShape, 192> ea_shapes = make_ea_shapes();
 
 // The one routine behind every form, over a state S that provides the
-// cycle counter, the opcode fetch, the segment bases, the prefix and the
-// operand fields: the family runs it on the core's globals, the execution
-// loop on its own copy of them.
+// cycle counter, the opcode fetch, the segment bases, the prefix, the operand
+// fields and operand_at, which forms the physical address: the family runs it
+// on the core's globals, the execution loop on its own copy of them.
 template <class S> I86_INLINE int32_t form_ea(S& s, unsigned m) {
     const EAShape& e = ea_shapes[m];
     s.icount -= e.cycles;
@@ -73,7 +73,6 @@ template <class S> I86_INLINE int32_t form_ea(S& s, unsigned m) {
     const int32_t seg = s.seg_prefix ? s.prefix_base : (e.kind & ea_stack) ? s.base[SS] : s.base[DS];
     s.ea_base = seg;
     s.ea_off = off;
-    s.EA = (seg + static_cast<int32_t>(off)) & 0xFFFFF;
-    return s.EA;
+    return s.operand_at(seg, off);
 }
 } // namespace i86

@@ -79,7 +79,7 @@ struct Core {
     unsigned ip;
     int icount;
     int32_t base[4];
-    int32_t EA, ea_base;
+    int32_t ea_base;
     uint32_t ea_off;
     unsigned seg_prefix;
     int32_t prefix_base;
@@ -109,7 +109,10 @@ struct Core {
         i86::prefix_base = prefix_base;
     }
 
-    I86_INLINE int32_t ea(unsigned m) { return form_ea(*this, m); }
+    I86_INLINE void ea(unsigned m) { form_ea(*this, m); }
+    // Only the segment and offset are kept, one value fewer to carry from
+    // one instruction to the next; the address is formed where it is used.
+    I86_INLINE int32_t operand_at(int32_t seg, uint32_t off) const { return phys(seg, off); }
 
     I86_INLINE void load_sreg(int n, unsigned v) {
         i86::load_sreg(n, v);
@@ -217,7 +220,7 @@ struct Core {
     I86_INLINE unsigned rm_read_b(unsigned m) {
         if (m >= 0xC0) return getb(Mod_RM.rm_b[m]);
         icount -= 6;
-        return read_byte(EA);
+        return read_byte(phys(ea_base, ea_off));
     }
     I86_INLINE unsigned rm_read_w(unsigned m) {
         if (m >= 0xC0) return regs[Mod_RM.rm_w[m]];
@@ -229,7 +232,7 @@ struct Core {
             setb(Mod_RM.rm_b[m], v);
         } else {
             icount -= 7;
-            write_byte(EA, v);
+            write_byte(phys(ea_base, ea_off), v);
         }
     }
     I86_INLINE void rm_write_w(unsigned m, unsigned v) {
@@ -1433,7 +1436,7 @@ struct Core {
         if (m < 0xC0) {
             ea(m);
             icount -= 6;
-            read_byte(EA);
+            read_byte(phys(ea_base, ea_off));
         }
     }
     I86_INLINE void i_cli() { IF = 0; icount -= 2; }
