@@ -131,17 +131,23 @@ struct Core {
         return lo | (hi << 8);
     }
 
+    // The element-table index of a 20-bit address, shifted unsigned so that
+    // it needs no sign extension.
+    static I86_INLINE uint32_t page(int32_t a) { return static_cast<uint32_t>(a) >> 8; }
+
     // RAM elements are read and written in place; everything else goes
     // through the dispatch, with the state where the handlers can see it.
+    // A word's two bytes are read through one pointer, which the compiler
+    // turns into one load.
     I86_INLINE unsigned read_byte(int32_t a) {
-        if (mr[a >> 8] == ELEM_RAM) return ram[a];
+        if (mr[page(a)] == ELEM_RAM) return ram[a];
         out();
         unsigned v = static_cast<unsigned>(cpu_readmem20(a)) & 0xFF;
         in();
         return v;
     }
     I86_INLINE void write_byte(int32_t a, unsigned v) {
-        if (mw[a >> 8] == ELEM_RAM) {
+        if (mw[page(a)] == ELEM_RAM) {
             ram[a] = static_cast<unsigned char>(v);
             return;
         }
@@ -151,13 +157,16 @@ struct Core {
     }
     I86_INLINE unsigned read_word(int32_t seg, uint32_t off) {
         const int32_t a = phys(seg, off);
-        if (word_in_page(a, off) && mr[a >> 8] == ELEM_RAM) return ram[a] | (ram[a + 1] << 8);
+        if (word_in_page(a, off) && mr[page(a)] == ELEM_RAM) {
+            const unsigned char* p = ram + a;
+            return p[0] | (p[1] << 8);
+        }
         unsigned lo = read_byte(a);
         return lo | (read_byte(phys(seg, off + 1)) << 8);
     }
     I86_INLINE void write_word(int32_t seg, uint32_t off, unsigned v) {
         const int32_t a = phys(seg, off);
-        if (word_in_page(a, off) && mw[a >> 8] == ELEM_RAM) {
+        if (word_in_page(a, off) && mw[page(a)] == ELEM_RAM) {
             unsigned char* p = ram + a;
             p[0] = static_cast<unsigned char>(v);
             p[1] = static_cast<unsigned char>(v >> 8);
