@@ -74,7 +74,8 @@ template <bool W> constexpr uint32_t sign_bit = W ? 0x8000u : 0x80u;
 // record, so that byte stores into emulated memory, which may alias any
 // global, do not force it back to memory; the globals hold it between calls
 // and across every call that leaves the core (memory and port handlers),
-// which may read or change it.
+// which may read or change it. Every member is forced inline: a single call
+// that took the record's address out of line would put it back in memory.
 struct Core {
     unsigned ip;
     int icount;
