@@ -9,49 +9,39 @@ uint32_t ea_off;
 
 namespace {
 
-// Data-book effective-address times by r/m; mods 1 and 2 share a row.
-constexpr int ea_cycles_mod0[8] = {7, 8, 8, 7, 5, 5, 6, 5};
-constexpr int ea_cycles_disp[8] = {11, 12, 12, 11, 9, 9, 9, 9};
-
-template <int Mod, int Rm> I86_INLINE int32_t ea_form() {
-    i86_ICount -= Mod == 0 ? ea_cycles_mod0[Rm] : ea_cycles_disp[Rm];
-    uint32_t off;
-    if constexpr (Mod == 0 && Rm == 6) {
-        off = fetch_word();
-    } else {
-        switch (Rm) {
-        case 0: off = regs[BX] + regs[SI]; break;
-        case 1: off = regs[BX] + regs[DI]; break;
-        case 2: off = regs[BP] + regs[SI]; break;
-        case 3: off = regs[BP] + regs[DI]; break;
-        case 4: off = regs[SI]; break;
-        case 5: off = regs[DI]; break;
-        case 6: off = regs[BP]; break;
-        default: off = regs[BX]; break;
-        }
-        if constexpr (Mod == 1) off += static_cast<uint32_t>(static_cast<int8_t>(fetch()));
-        if constexpr (Mod == 2) off += fetch_word();
+// The core's globals in the shape form_ea reads and writes.
+struct GlobalState {
+    int& icount;
+    uint8_t& seg_prefix;
+    int32_t& prefix_base;
+    int32_t (&base)[4];
+    int32_t& EA;
+    int32_t& ea_base;
+    uint32_t& ea_off;
+    I86_INLINE int32_t operand_at(int32_t seg, uint32_t off) {
+        EA = phys(seg, off);
+        return EA;
     }
-    off &= 0xFFFF;
-    constexpr bool uses_bp = Rm == 2 || Rm == 3 || (Rm == 6 && Mod != 0);
-    int32_t seg = seg_prefix ? prefix_base : base[uses_bp ? SS : DS];
-    ea_base = seg;
-    ea_off = off;
-    EA = (seg + static_cast<int32_t>(off)) & 0xFFFFF;
-    return EA;
+    I86_INLINE unsigned fetch() { return i86::fetch(); }
+    I86_INLINE unsigned fetch_word() { return i86::fetch_word(); }
+};
+
+template <int M> int32_t ea_form() {
+    GlobalState s{i86_ICount, seg_prefix, prefix_base, base, EA, ea_base, ea_off};
+    return form_ea(s, M);
 }
 
 } // namespace
 
 #define I86_EA_DEFINE(m, mod)                                                                      \
-    int32_t EA_##m##0() { return ea_form<mod, 0>(); }                                              \
-    int32_t EA_##m##1() { return ea_form<mod, 1>(); }                                              \
-    int32_t EA_##m##2() { return ea_form<mod, 2>(); }                                              \
-    int32_t EA_##m##3() { return ea_form<mod, 3>(); }                                              \
-    int32_t EA_##m##4() { return ea_form<mod, 4>(); }                                              \
-    int32_t EA_##m##5() { return ea_form<mod, 5>(); }                                              \
-    int32_t EA_##m##6() { return ea_form<mod, 6>(); }                                              \
-    int32_t EA_##m##7() { return ea_form<mod, 7>(); }
+    int32_t EA_##m##0() { return ea_form<mod * 64 + 0>(); }                                        \
+    int32_t EA_##m##1() { return ea_form<mod * 64 + 1>(); }                                        \
+    int32_t EA_##m##2() { return ea_form<mod * 64 + 2>(); }                                        \
+    int32_t EA_##m##3() { return ea_form<mod * 64 + 3>(); }                                        \
+    int32_t EA_##m##4() { return ea_form<mod * 64 + 4>(); }                                        \
+    int32_t EA_##m##5() { return ea_form<mod * 64 + 5>(); }                                        \
+    int32_t EA_##m##6() { return ea_form<mod * 64 + 6>(); }                                        \
+    int32_t EA_##m##7() { return ea_form<mod * 64 + 7>(); }
 I86_EA_DEFINE(00, 0)
 I86_EA_DEFINE(10, 1)
 I86_EA_DEFINE(20, 2)

@@ -1,5 +1,5 @@
-// The 8086 core's live state and the small helpers that every part of the
-// core shares: fetch, memory and stack access, lazy flags.
+// The 8086 core's state between calls and the small helpers that every part
+// of the core shares: fetch, addresses, registers, lazy flags.
 #pragma once
 
 #include <array>
@@ -17,10 +17,11 @@
 
 namespace i86 {
 
-enum { AX, CX, DX, BX, SP, BP, SI, DI };
+// NONE names regs[8], which stays 0: the absent register of an address.
+enum { AX, CX, DX, BX, SP, BP, SI, DI, NONE };
 enum { ES, CS, SS, DS };
 
-extern uint16_t regs[8];
+extern uint16_t regs[9];
 extern int32_t sregs[4];
 extern int32_t base[4];
 extern uint16_t ip;
@@ -99,40 +100,12 @@ I86_INLINE unsigned fetch_word() {
     return lo | (hi << 8);
 }
 
-// RAM elements are read and written in place; everything else goes through
-// the dispatch.
-I86_INLINE unsigned read_byte(int32_t a) {
-    if (cur_mrhard[a >> 8] == ELEM_RAM) return RAM[a];
-    return static_cast<unsigned>(cpu_readmem20(a)) & 0xFF;
-}
-I86_INLINE void write_byte(int32_t a, unsigned v) {
-    if (cur_mwhard[a >> 8] == ELEM_RAM) RAM[a] = static_cast<unsigned char>(v);
-    else cpu_writemem20(a, static_cast<int>(v & 0xFF));
-}
 // A word whose two bytes follow each other in one 256-byte page of RAM takes
 // one element check; one that wraps its segment or crosses a page goes byte
 // by byte.
 I86_INLINE bool word_in_page(int32_t a, uint32_t off) {
     return (off & 0xFFFF) != 0xFFFF && (a & 0xFF) != 0xFF;
 }
-I86_INLINE unsigned read_word(int32_t seg, uint32_t off) {
-    const int32_t a = phys(seg, off);
-    if (word_in_page(a, off) && cur_mrhard[a >> 8] == ELEM_RAM) return RAM[a] | (RAM[a + 1] << 8);
-    unsigned lo = read_byte(a);
-    return lo | (read_byte(phys(seg, off + 1)) << 8);
-}
-I86_INLINE void write_word(int32_t seg, uint32_t off, unsigned v) {
-    const int32_t a = phys(seg, off);
-    if (word_in_page(a, off) && cur_mwhard[a >> 8] == ELEM_RAM) {
-        unsigned char* p = RAM + a;
-        p[0] = static_cast<unsigned char>(v);
-        p[1] = static_cast<unsigned char>(v >> 8);
-        return;
-    }
-    write_byte(a, v & 0xFF);
-    write_byte(phys(seg, off + 1), (v >> 8) & 0xFF);
-}
-
 I86_INLINE unsigned getb(unsigned r) { return r < 4 ? regs[r] & 0xFF : regs[r - 4] >> 8; }
 I86_INLINE void setb(unsigned r, unsigned v) {
     if (r < 4)

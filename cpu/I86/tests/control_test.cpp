@@ -2,6 +2,7 @@
 // stack and data-transfer instructions.
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "cpu/I86/tests/cpu86.h"
 
@@ -187,6 +188,70 @@ TEST_F(Cpu86, PendingRequestsHeldAndWithdrawn) {
     i86_Cause_Interrupt(8);
     o = resume(1);
     EXPECT_EQ(o.r.CS, 0x0700);
+}
+
+// Memory and port handlers run in the middle of an instruction and may read
+// the core (for the PC, the cycle count or the registers) or end the slice.
+struct HandlerCase {
+    const char* name;
+    std::vector<int> bytes; // at 1000:0100, or at 0500:0200 after a far jump there
+    char kind;              // the first access of this kind is observed
+    uint32_t address;
+    uint16_t cs, ip; // as the handler sees them
+    uint16_t sp;
+    int charged;      // cycles charged before the access
+    int ended_slice;  // what i86_Execute(1000) returns when the handler zeroes i86_ICount
+};
+const HandlerCase handler_cases[] = {
+    {"MOV [BX],AL", {0x88, 0x07}, 'w', 0x30010, code_cs, code_ip + 2, 0x1000, 14, 1000},
+    {"MOV AL,[BX]", {0x8A, 0x07}, 'r', 0x30010, code_cs, code_ip + 2, 0x1000, 13, 1000},
+    {"ES: MOV [BX],AL", {0x26, 0x88, 0x07}, 'w', 0x40010, code_cs, code_ip + 3, 0x1000, 16, 1000},
+    {"IN AL,DX", {0xEC}, 'i', 0x0077, code_cs, code_ip + 1, 0x1000, 0, 1008},
+    {"OUT DX,AL", {0xEE}, 'o', 0x0077, code_cs, code_ip + 1, 0x1000, 0, 1008},
+    {"PUSH AX", {0x50}, 'w', stack + 0x0FFE, code_cs, code_ip + 1, 0x0FFE, 15, 1000},
+    // The pushed FLAGS come first; the rest of the entry follows the write.
+    {"INT 3", {0xCC}, 'w', stack + 0x0FFE, code_cs, code_ip + 1, 0x0FFE, 30, 1000 + 42},
+    {"JMP FAR; MOV [BX],AL", {0xEA, 0x00, 0x02, 0x00, 0x05}, 'w', 0x30010, 0x0500, 0x0202, 0x1000,
+     15 + 14, 1000},
+};
+
+TEST_F(Cpu86Logged, HandlersSeeTheCoreAtTheAccess) {
+    for (const HandlerCase& c : handler_cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(testmachine::ram(), 0, testmachine::memory_size);
+        for (size_t i = 0; i < 8; i++) poke(code + i, {i < c.bytes.size() ? c.bytes[i] : 0x90});
+        poke(0x05200, {0x88, 0x07, 0x90, 0x90});
+        poke_word(0x0C, 0x0000); // vector 3 at 0800:0000
+        poke_word(0x0E, 0x0800);
+        I86_RegisterSet r = start_regs();
+        r.BX = 0x0010;
+        r.DX = 0x0077;
+        for (bool end_slice : {false, true}) {
+            int seen = 0;
+            I86_RegisterSet at{};
+            int pc = -1, count = 0;
+            testmachine::observe([&](const testmachine::Access& a) {
+                if (a.kind != c.kind || seen++) return;
+                EXPECT_EQ(a.address, c.address);
+                pc = i86_GetPC();
+                count = i86_ICount;
+                i86_GetRegs(&at);
+                if (end_slice) i86_ICount = 0;
+            });
+            Result o = run(r, end_slice ? 1000 : 100);
+            ASSERT_GE(seen, 1);
+            EXPECT_EQ(pc, c.ip);
+            EXPECT_EQ(at.IP, c.ip);
+            EXPECT_EQ(at.CS, c.cs);
+            EXPECT_EQ(at.SP, c.sp);
+            if (end_slice) {
+                EXPECT_EQ(o.cycles, c.ended_slice);
+                EXPECT_EQ(count, 1000 - c.charged);
+            } else {
+                EXPECT_EQ(count, 100 - c.charged);
+            }
+        }
+    }
 }
 
 // POPF and IRET that leave TF set let one instruction run, then enter

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <memory>
+#include <utility>
 
 #include "core/cpuintrf.h"
 #include "core/driver.h"
@@ -16,24 +17,31 @@ namespace {
 std::vector<uint32_t> written;
 std::vector<Access> accesses;
 bool logging;
+std::function<void(const Access&)> observer;
 std::unique_ptr<TestMachine> machine;
 
 int read_logged(int offset) {
     unsigned v = Machine->memory_region[0][offset];
     accesses.push_back({'r', static_cast<uint32_t>(offset), v});
+    if (observer) observer(accesses.back());
     return static_cast<int>(v);
 }
 void write_recorded(int offset, int data) {
     Machine->memory_region[0][offset] = static_cast<unsigned char>(data);
     written.push_back(static_cast<uint32_t>(offset));
-    if (logging) accesses.push_back({'w', static_cast<uint32_t>(offset), static_cast<unsigned>(data) & 0xFF});
+    const Access a{'w', static_cast<uint32_t>(offset), static_cast<unsigned>(data) & 0xFF};
+    if (logging) accesses.push_back(a);
+    if (observer) observer(a);
 }
 int port_read(int port) {
-    if (logging) accesses.push_back({'i', static_cast<uint32_t>(port), 0xFF});
+    const Access a{'i', static_cast<uint32_t>(port), 0xFF};
+    if (logging) accesses.push_back(a);
+    if (observer) observer(a);
     return 0xFF;
 }
 void port_write(int port, int data) {
     accesses.push_back({'o', static_cast<uint32_t>(port), static_cast<unsigned>(data) & 0xFF});
+    if (observer) observer(accesses.back());
 }
 
 const MemoryMapEntry readmem_plain[] = {
@@ -77,6 +85,7 @@ void open(bool log_reads) {
     enter();
     written.clear();
     accesses.clear();
+    observer = nullptr;
 }
 
 void close() { machine.reset(); }
@@ -86,5 +95,6 @@ void enter() { memorycontextswap(0); }
 uint8_t* ram() { return Machine->memory_region[0]; }
 std::vector<uint32_t>& writes() { return written; }
 std::vector<Access>& log() { return accesses; }
+void observe(std::function<void(const Access&)> f) { observer = std::move(f); }
 
 } // namespace testmachine

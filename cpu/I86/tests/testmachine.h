@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace testmachine {
@@ -27,5 +28,8 @@ void enter();
 uint8_t* ram();
 std::vector<uint32_t>& writes();
 std::vector<Access>& log();
+// Called from inside every handler, after the access is logged: it sees the
+// core as a memory or port handler of a machine does. open() clears it.
+void observe(std::function<void(const Access&)> observer);
 
 } // namespace testmachine
