@@ -14,7 +14,9 @@ import re
 import shutil
 import subprocess
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "platform", "tests"))
+from pngread import read_png  # noqa: E402
 
 FRAME = re.compile(r"frame (\d+) int (\d+) timed (\d+) ports (\w\w) (\w\w) (\w\w) (\w\w) audio (\d+) resets (\d+) (\d+)"
                    r" volume (\d+)$")
@@ -93,47 +95,6 @@ def text_lists(d, trace):
 
 def texts(lst):
     return [t[0] for t in lst[3]]
-
-
-def read_png(path):
-    """The rows of an 8-bit RGB picture, each a list of (r, g, b)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is a PNG file" % path)
-    pos, idat = 8, b""
-    while pos < len(data):
-        n = int.from_bytes(data[pos:pos + 4], "big")
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-        if kind == b"IHDR":
-            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-            check(body[8:13] == bytes([8, 2, 0, 0, 0]), "%s: 8-bit RGB without interlace" % path)
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = 3 * width
-    prev = bytearray(stride)
-    rows = []
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = prev[i]
-            c = prev[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
-        prev = line
-    return rows
 
 
 BLACK = (0, 0, 0)
