@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (size_t i = 0; i + 1 < SCRIPT; i += 2) {
         const uint8_t op = data[i], value = data[i + 1];
-        const int repeat = (op & 0x08) ? 6200 : 1; // enough for a whole track
+        const int repeat = (op & 0x38) == 0x38 ? 6200 : 1; // enough for a whole track
         for (int r = 0; r < repeat; ++r) {
             switch (op & 0x07) {
             case 0: wd179x_status_r(); break;
