@@ -229,4 +229,14 @@ TEST_F(Cassette, APauseBetweenPollsClosesTheInput) {
     EXPECT_EQ(play(cgenie::tape_get_bit, 50, CG_HALF, 33).back(), 0x66);
 }
 
+TEST_F(Cassette, ACycleCounterBackAtZeroReadsAsAGap) {
+    start("cgenie");
+    const Bytes header = cat({0x66, 'U'}, cat(bytes_of("RESET "), {'<'}));
+    record_cgenie(cat(Bytes(4, 0xAA), header));
+    EXPECT_FALSE(host->has("RESET .cas")) << "still recording";
+    now = 10; // the machine was reset: its counter starts again
+    cgenie::tape_put_bit();
+    EXPECT_EQ(host->names(), std::vector<std::string>{"RESET .cas"});
+}
+
 } // namespace
