@@ -106,7 +106,7 @@ namespace {
 struct CpuRunState {
     CpuInterface* intf;
     int iloops;
-    int totalcycles;
+    unsigned totalcycles; // wraps after 2^32 cycles, which readers subtract modulo
     int vblank_int_countdown;
     int vblank_int_multiplier;
     TimerEntry* vblank_int_timer;
@@ -393,7 +393,7 @@ void cpu_run() {
             // The 6502 adapter reports its cycles in 16 bits.
             assert(c.intf != &cpuintf[CPU_M6502] || running < 65536);
             int ran = c.intf->execute(running);
-            c.totalcycles += ran;
+            c.totalcycles += static_cast<unsigned>(ran);
             store_context(n);
             updatememorybase(n);
             activecpu = -1;
@@ -540,7 +540,7 @@ int cycles_left_to_run() { return counter(current()); }
 void cpu_seticount(int cycles) { *cpu[current()].intf->icount = cycles; }
 int cpu_gettotalcycles() {
     int c = current();
-    return cpu[c].totalcycles + running - counter(c);
+    return static_cast<int>(cpu[c].totalcycles + static_cast<unsigned>(running - counter(c)));
 }
 
 int cpu_geticount() {

@@ -59,6 +59,10 @@ enum : int {
     OPT_VECTOR_HEIGHT = 18,
     OPT_FLIPX = 22,
     OPT_FLIPY = 23,
+    OPT_DISC0 = 24, // addresses of the four drives' disc image names, or NULL
+    OPT_DISC1 = 25,
+    OPT_DISC2 = 26,
+    OPT_DISC3 = 27,
     OPT_PLAYBACK = 30,
     OPT_RECORD = 32,
 };
