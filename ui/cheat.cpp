@@ -1197,8 +1197,8 @@ void EditCheat(int index) {
             draw(list);
             xprintf(0, type_y + 3 * fh(), "Edit the Cheat name:");
             const int ye = type_y + 4 * fh() + 3;
-            char buffer[NAME_CHARS + 1];
-            std::snprintf(buffer, sizeof buffer, "%s", e.name);
+            char buffer[NAME_CHARS + 1] = {};
+            std::memcpy(buffer, e.name, strnlen(e.name, NAME_CHARS));
             for (;;) {
                 clear_ui_rows(ye, ye + fh());
                 xprintfForEdit(0, ye, "%s", buffer);

@@ -25,13 +25,9 @@
 #include "core/tests/testkit.h"
 #include "host/osdepend.h"
 #include "ui/cheat.h"
+#include "ui/tests/cheat_fixture.h"
 #include "ui/tests/uidoubles.h"
 #include "ui/usrintrf.h"
-
-// The scheduler's hooks, which these tests never run.
-int updatescreen() { return 0; }
-void sound_update() {}
-int double_frames_seen = 0; // the test kit counts frames through it
 
 namespace {
 
@@ -79,9 +75,7 @@ protected:
 
     // Two 16-bit CPUs of the test maps (RAM 0-0x7FFF behind 32 KiB regions).
     void machine16(const char* name = "testsys") {
-        MachineDriver d = test_machine();
-        d.cpu[0] = test_cpu(CPU_Z80, 1000000, 0);
-        d.cpu[1] = test_cpu(CPU_M6502, 1000000, 1);
+        MachineDriver d = cheat_machine16();
         d.vh_update = count_vh_update;
         start(d, name, 0x8000);
     }
@@ -353,33 +347,12 @@ TEST_F(Cheats, WatchesReadThroughTheHandlersAndDrawTheirBytes) {
 
 // ---- Megadrive-shaped maps -----------------------------------------------------------
 
-int io_reads = 0;
-int io_r(int) { return ++io_reads, 0x12; }
-void io_w(int, int) {}
-const MemoryMapEntry md_read[] = {
-    {0x000000, 0x3FFFFF, MAP_ROM, nullptr, nullptr},
-    {0xA10000, 0xA1001F, io_r, nullptr, nullptr},
-    {0xC00000, 0xC0001F, io_r, nullptr, nullptr},
-    {0xFF0000, 0xFFFFFF, MAP_BANK2, nullptr, nullptr},
-    {MAP_END, 0, 0, nullptr, nullptr},
-};
-const MemoryMapEntry md_write[] = {
-    {0x000000, 0x3FFFFF, MAP_ROM, nullptr, nullptr},
-    {0xA10000, 0xA1001F, io_w, nullptr, nullptr},
-    {0xC00000, 0xC0001F, io_w, nullptr, nullptr},
-    {0xFF0000, 0xFFFFFF, MAP_BANK2, nullptr, nullptr},
-    {MAP_END, 0, 0, nullptr, nullptr},
-};
-
 class MegadriveMaps : public Cheats {
 protected:
     std::vector<unsigned char> work = std::vector<unsigned char>(0x10000);
     void SetUp() override {
         Cheats::SetUp();
-        MachineDriver d = test_machine();
-        d.cpu[0] = {CPU_MC68000, 7670000, 0, md_read, md_write, nullptr, nullptr, nullptr, 0, nullptr, 0};
-        d.cpu[1] = test_cpu(CPU_Z80, 3579545, 1);
-        start(d, "md", 0x100000);
+        start(cheat_megadrive_shaped(), "md", 0x100000);
     }
     // What the machine start does: work RAM behind bank 2.
     void bank_in() { cpu_bankbase[2] = work.data(); }
