@@ -130,8 +130,230 @@ def search_save_next(exe, d):
     check(cheat_file(d) == line + b"testsys:2:0040:5:0:x\ntestsys:0:10000:5:0:x\n" + line, "CHEAT.DAT after F1")
 
 
+# ---- The pages' lines, from their layout rules (8 x 8 font, 256 x 224) -------------
+
+FW = FH = 8
+W, H = SCREEN_W, SCREEN_H
+
+
+def centred(text, y, color=0):
+    return (text, color, (W - len(text) * FW) // 2, y)
+
+
+def block(names_x, y, names):
+    lines = [centred("Active Cheats:", y)]
+    if not names:
+        return lines + [("--- None ---", 0, (W - 12 * FW) // 2, y + 3 + FH)]
+    return lines + [(n, 0, names_x, y + 3 + FH + i * FH) for i, n in enumerate(names)]
+
+
+MENU_ITEMS = ["Load And/Or Enable A Cheat", "Start A New Cheat Search", "Continue Search", "Memory Watch", "",
+              "Return To Main Menu"]
+
+
+def menu_y(i):
+    return i * (FH + 2) + (FH if i == 5 else 0)
+
+
+def menu_items(sel):
+    return [(t, int(i == sel), (W - len(t) * FW) // 2, menu_y(i)) for i, t in enumerate(MENU_ITEMS) if t]
+
+
+MENU_NAMES_X = (W - len(MENU_ITEMS[5]) * FW) // 2 - 4 * FW
+
+
+def list_page(names, first, sel):
+    """The list page's help lines and the page of cheats from `first`."""
+    if not names:
+        lines = [centred("<INS>: Add New Cheat", 0), centred("No Cheats Available!", 3 * FH)]
+    else:
+        lines = [centred("<DEL>: Delete  <INS>: Add", 0), centred("<F1>: Save  <F2>: Watch", FH + 1),
+                 centred("<F3>: Edit  <F10>: Show Help", 2 * FH + 2), centred("<ENTER>: Enable/Disable", 3 * FH + 3),
+                 centred("Select a Cheat (%d Total)" % len(names), 4 * FH + 7)]
+    x = 0 if W < 35 * FW else W // 2 - 15 * FW
+    y0 = 6 * FH + 10
+    return lines + [(n, int(j == sel), x, y0 + j * FH) for j, n in enumerate(names[first:first + 10])]
+
+
+def list_active_y(names):
+    return 6 * FH + 10 + min(len(names), 10) * FH + 3 + 2 * FH
+
+
+def help_page(lines):
+    out = []
+    for i, t in enumerate(lines):
+        if t:
+            out.append((t[1:], 1, 0, i * FH) if t[0] == "@" else (t, 0, 0, i * FH))
+    return out
+
+
+LIST_HELP = ["@       Cheat List Help", "", "", "@Delete:", "  Delete the selected Cheat", "  from the Cheat List.",
+             "  (Not from the Cheat File!)", "", "@Add:", "  Add a new (blank) Cheat to", "  the Cheat List.", "",
+             "@Save:", "  Save the selected Cheat in", "  the Cheat File.", "", "@Watch:",
+             "  Activate a Memory Watcher", "  at the address that the", "  selected Cheat modifies.", "", "@Edit:",
+             "  Edit the Properties of the", "  selected Cheat.", "", "", "@ Press any key to return..."]
+EDIT_HELP_1 = ["@     Edit Cheat Help 1", "", "", "@Name:", " Displays the Name of this", " Cheat. It can be edited by",
+               " hitting <ENTER> while it is", " selected.  Cheat Names are", " limited to 25 characters.",
+               " You can use <SHIFT> to", " uppercase a character, but", " only one character at a", " time!", "",
+               "@CPU:", " Specifies the CPU (memory", " region) that gets affected.", "", "@Address:",
+               " The Address of the location", " in memory that gets set to", " the new value.", "", "",
+               "@Press any key to continue..."]
+EDIT_HELP_2 = ["@     Edit Cheat Help 2", "", "", "@Value:", " The new value that gets", " placed into the specified",
+               " Address while the Cheat is", " active.", "", "@Type:", " Specifies how the Cheat",
+               " will actually work. See the", " CHEAT.DOC file for details.", "", "@Notes:",
+               " Use the Right and Left", " arrow keys to increment and", " decrement values, or to",
+               " select from pre-defined", " Cheat Names.  The <1>, <2>,", " <3>, <4> etc. keys are used",
+               " to increment the number in", " that specific column of a", " value.", "", "",
+               "@ Press any key to return..."]
+SEARCH_HELP_1 = ["@   Cheat Search Help 1", "", "", "@Lives Or Some Other Value:", " Searches for a specific",
+                 " value that you specify.", "", "@Timers:", " Starts by storing all of",
+                 " the game's memory, and then", " looking for values that", " have changed by a specific",
+                 " amount from the value that", " was stored when the search", " was started or continued.", "",
+                 "@Energy:", " Similar to Timers. Searches", " for values that are Greater",
+                 " than, Less than, or Equal", " to the values stored when", " the search was started or",
+                 " continued.", "", "", "@Press any key to continue..."]
+SEARCH_HELP_2 = ["@   Cheat Search Help 2", "", "", "@Status:", " Searches for a Bit or Flag",
+                 " that may or may not have", " toggled its value since", " the search was started.", "",
+                 "@Slow But Sure:", " This search stores all of", " the game's memory, and then",
+                 " looks for values that are", " the Same As, or Different", " from the values stored when",
+                 " the search was started.", "", "", "@ Press any key to return..."]
+EDIT_HELP_LINES = ["To edit a Cheat name, press", "<ENTER> while Cheat name", "is selected.",
+                   "To edit Cheat values,  or to", "select a pre-defined Cheat", "Name, use:",
+                   "<+> and Right arrow key: +1", "<-> and Left  arrow key: -1", "<1>/<2>/<3>/<4>: +1 digit", "",
+                   "<F10> To Show Help"]
+
+
+def editor(name, cpu, address, value, type_, sel):
+    lines = [centred(t, 20 + i * (FH + 2)) for i, t in enumerate(EDIT_HELP_LINES) if t]
+    x = 0 if W < 35 * FW else W // 2 - 15 * FW
+    y = 20 + 10 * (FH + 2) + 3 * FH
+    fields = ["Name: %s" % name if (6 + len(name)) * FW <= W else name, "CPU:        %1d" % cpu,
+              "Addr:    $%04X" % address, "Value:    %03d  (0x%02X)" % (value, value), "Type:      %02d" % type_]
+    return lines + [(t, int(i == sel), x, y + i * FH) for i, t in enumerate(fields)]
+
+
+METHODS = ["Lives, Or Some Other Value", "Timers (+/- Some Value)", "Energy (Greater Or Less)",
+           "Status (A Bit Or Flag)", "Slow But Sure (Changed Or Not)"]
+
+
+def start_rows(sel):
+    rows = METHODS + ["", "Show Help", "", "Return To Cheat Menu"]
+    return [(t, int(i == sel), (W - len(t) * FW) // 2, (3 * FH + 25) + i * (FH + 2) + (2 * FH if i == 8 else 0))
+            for i, t in enumerate(rows) if t]
+
+
+WATCH_HELP = ["<+> and Right arrow key: +1", "<-> and Left  arrow key: -1", "<1/2/3/4/5/6>: +1 digit",
+              "<Delete> to disable a watch", "<Enter> to copy previous watch", "<I>, <J>, <K>, and <L> move",
+              "the watch positions", "(All \x22F\x22s means watch disabled)"]
+
+
+def watch_page(watches, sel):
+    lines = [centred(t, 35 + i * (FH + 2)) for i, t in enumerate(WATCH_HELP)]
+    y = 35 + 7 * (FH + 2) + 3 * FH
+    return lines + [("  $%04X" % w, int(i == sel), (W - 5 * FW) // 2, y + i * FH) for i, w in enumerate(watches)]
+
+
+def key_segments(d, trace):
+    """The lines drawn after each key wait, before the next: segment i holds
+    the lists handed over between the i-th and the next input ask."""
+    lists = text_lists(d, trace)
+    asks, frames = [], 0
+    for line in trace:
+        if line.startswith("> MSG_PIXEL_FRAME"):
+            frames += 1
+        elif line.startswith("> MSG_INPUT_UPDATE"):
+            asks.append(frames)
+    segments = [set() for _ in range(len(asks) + 1)]
+    for handover, _, _, lines in lists:
+        i = sum(1 for a in asks if a <= handover)
+        segments[i] |= {l for l in lines if l[0]}
+    return segments
+
+
+def pages(exe, d):
+    prepare(d)
+    names = ["Cheat %02d" % i for i in range(25)]
+    with open(os.path.join(d, "CHEAT.DAT"), "w") as f:
+        f.write("".join("testsys:0:%04X:%X:0:%s\n" % (0x1000 + i, i, n) for i, n in enumerate(names)))
+    steps = []  # (key, the lines it leads to, or None)
+
+    def step(key, lines=None):
+        steps.append((key, lines))
+
+    for k in NOTICE_KEYS:
+        step(k)
+    for _ in range(7):
+        step("DOWN")
+    step("ENTER", set(block(MENU_NAMES_X, menu_y(5) + 6 * FH, []) + menu_items(0)))
+    ya = list_active_y(names)
+    step("ENTER", set(block(0, ya, []) + list_page(names, 0, 0)))
+    # DOWN through the pages: 0, 10, 20 and back to 0; UP on the first line
+    # shows the page of the last cheat.
+    first = 0
+    for page_end in (10, 10, 5):
+        for sel in range(1, page_end):
+            step("DOWN", set(list_page(names, first, sel)))
+        first = first + 10 if first + 10 < len(names) else 0
+        step("DOWN", set(list_page(names, first, 0)))
+    check(first == 0, "the pages come round")
+    step("UP", set(list_page(names, 24, 0)))
+    step("F10", set(help_page(LIST_HELP)))
+    step("SPACE", set(list_page(names, 24, 0)))
+    step("F3", set(editor(names[24], 0, 0x1018, 24, 0, 0)))
+    step("F10", set(help_page(EDIT_HELP_1)))
+    step("SPACE", set(help_page(EDIT_HELP_2)))
+    step("SPACE", set(editor(names[24], 0, 0x1018, 24, 0, 0)))
+    type_y = 20 + 10 * (FH + 2) + 3 * FH + 4 * FH
+    ye = type_y + 4 * FH + 3
+    name_edit = set(editor(names[24], 0, 0x1018, 24, 0, -1)) | {centred("Edit the Cheat name:", type_y + 3 * FH),
+                                                                centred(names[24], ye),
+                                                                ("_", 1, (W + len(names[24]) * FW) // 2, ye)}
+    step("ENTER", name_edit)
+    step("ESC", set(editor(names[24], 0, 0x1018, 24, 0, 0)))
+    step("ESC", set(list_page(names, 24, 0)))
+    step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(0)))
+    step("DOWN", set(menu_items(1)))
+    step("ENTER", set([centred("- Choose A Search Method -", 25)] + start_rows(0)))
+    for sel in (1, 2, 3, 4, 6):
+        step("DOWN", set(start_rows(sel)))
+    step("ENTER", set(help_page(SEARCH_HELP_1)))
+    step("SPACE", set(help_page(SEARCH_HELP_2)))
+    step("SPACE", set([centred("- Choose A Search Method -", 25)] + start_rows(6)))
+    for sel in (4, 3, 2, 1):
+        step("UP", set(start_rows(sel)))
+    step("ENTER", {centred("Search Initialized.", 25 + 7 * FH), centred("Press A Key To Continue...", 25 + 11 * FH)})
+    step("SPACE", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(1)))
+    step("DOWN", set(menu_items(2)))
+    fresh = ["Enter How Much The Value", "Has Changed Since You", "Started The Search:", "(Arrow Keys Change Value)",
+             "Press <ENTER> When Done.", "<F1> Starts A New Search."]
+    step("ENTER", {centred(t, 10 + i * FH) for i, t in enumerate(fresh)} | {centred("+000  (0x00)", 10 + 7 * FH)})
+    match_step = len(steps)
+    step("ENTER")  # the match list, checked by its title below
+    step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(2)))
+    later = fresh[:1] + ["Has Changed Since The", "Last Check:"] + fresh[3:]
+    step("ENTER", {centred(t, 10 + i * FH) for i, t in enumerate(later)} | {centred("+000  (0x00)", 10 + 7 * FH)})
+    step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(2)))
+    step("DOWN", set(menu_items(3)))
+    step("ENTER", set(watch_page([0xFFFF] * 10, 0)))
+    step("DOWN", set(watch_page([0xFFFF] * 10, 1)))
+    step("ESC", set(menu_items(3)))
+    step("ESC")
+    step("ESC")
+    done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 400, script="at 10 tap TAB\n")
+    check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
+    segments = key_segments(d, trace)
+    for i, (key, want) in enumerate(steps):
+        if want is None:
+            continue
+        got = segments[i + 1]
+        check(got == want, "after key %d (%s): missing %s, extra %s" % (i, key, sorted(want - got)[:4],
+                                                                        sorted(got - want)[:4]))
+    matches = segments[match_step + 1]
+    check(centred("Here Are 10 Matches:", 10 + 11 * FH) in matches, "the first match list's title")
+
+
 def main(argv):
-    {"search_save_next": search_save_next}[argv[1]](argv[2], argv[3])
+    {"search_save_next": search_save_next, "pages": pages}[argv[1]](argv[2], argv[3])
 
 
 if __name__ == "__main__":
