@@ -2,6 +2,7 @@
 
   cheat_runs.py search_save_next EXE DIR   a search for the lives byte, the cheat saved, the next run's load and F7
   cheat_runs.py pages EXE DIR              the lines of every cheat page, against their layout
+  cheat_runs.py full_lists EXE DIR         the list page's limits and marks, and the match lists' titles
 
 The image text "lives" gives the program a lives byte at 0x0040 (5 at the
 start, one less per press of CONTROL) shown in cell 4. Page keys go to
@@ -341,6 +342,12 @@ def pages(exe, d):
     step("ESC")
     done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 400, script="at 10 tap TAB\n")
     check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
+    segments = check_segments(d, trace, steps)
+    matches = segments[match_step + 1]
+    check(centred("Here Are 10 Matches:", 10 + 11 * FH) in matches, "the first match list's title")
+
+
+def check_segments(d, trace, steps):
     segments = key_segments(d, trace)
     for i, (key, want) in enumerate(steps):
         if want is None:
@@ -348,12 +355,59 @@ def pages(exe, d):
         got = segments[i + 1]
         check(got == want, "after key %d (%s): missing %s, extra %s" % (i, key, sorted(want - got)[:4],
                                                                         sorted(got - want)[:4]))
-    matches = segments[match_step + 1]
-    check(centred("Here Are 10 Matches:", 10 + 11 * FH) in matches, "the first match list's title")
+    return segments
+
+
+def full_lists(exe, d):
+    """99 cheats from the file: saved, watched, ten enabled, the eleventh
+    refused, the list filled by INS; then a value search's other titles."""
+    prepare(d)
+    names = ["Cheat %02d" % i for i in range(99)]
+    with open(os.path.join(d, "CHEAT.DAT"), "w") as f:
+        f.write("".join("testsys:0:%04X:%X:0:%s\n" % (0x1000 + i, i, n) for i, n in enumerate(names)))
+    steps = []
+
+    def step(key, lines=None):
+        steps.append((key, lines))
+
+    for k in NOTICE_KEYS + MENU_TO_CHEAT[:-1]:
+        step(k)
+    step("ENTER")
+    ya = list_active_y(names)
+    step("ENTER", set(block(0, ya, []) + list_page(names, 0, 0)))
+    after = (len(names[0]) + 1) * FW
+    step("F1", set(list_page(names, 0, 0)) | {("(Saved)", 0, after, 6 * FH + 10)})
+    step("F2", set(list_page(names, 0, 0)) | {("(Watch)", 0, after, 6 * FH + 10)})
+    step("ENTER", set(block(0, ya, names[:1]) + list_page(names, 0, 0)))
+    for sel in range(1, 10):
+        step("DOWN")
+        step("ENTER", set(block(0, ya, names[:sel + 1]) + list_page(names, 0, sel)))
+    step("DOWN", set(list_page(names, 10, 0)))
+    step("ENTER", set(list_page(names, 10, 0)) | {centred("(Limit Of 10 Active Cheats)", ya - FH - 4)})
+    full = names + ["---- New Cheat ----"]
+    step("INS", set(block(0, ya, names[:10]) + list_page(full, 0, 0)))
+    step("INS", set(list_page(full, 0, 0)) | {centred("(Cheat List Is Full.)", ya - FH - 4)})
+    step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, names[:10]) + menu_items(0)))
+    # A value search: 5 and 4 at the start (the lives byte and the
+    # program's jumps), then 5 again, then 0, which nothing holds.
+    for k in ["DOWN", "ENTER", "ENTER"] + ["RIGHT"] * 5 + ["ENTER", "SPACE", "DOWN"]:
+        step(k)
+    listed = len(steps)
+    for k in ["ENTER", "ENTER", "ESC"]:
+        step(k)
+    none = len(steps)
+    for k in ["ENTER"] + ["LEFT"] * 5 + ["ENTER", "ESC", "ESC", "ESC"]:
+        step(k)
+    done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 400, script="at 10 tap TAB\n")
+    check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
+    segments = check_segments(d, trace, steps)
+    title_y = 10 + 7 * FH + 2 * FH
+    check(centred("Here Is The List:", title_y) in segments[listed + 2], "a short match list's title")
+    check(centred("(No Matches Found)", title_y) in segments[none + 7], "the empty match list's title")
 
 
 def main(argv):
-    {"search_save_next": search_save_next, "pages": pages}[argv[1]](argv[2], argv[3])
+    {"search_save_next": search_save_next, "pages": pages, "full_lists": full_lists}[argv[1]](argv[2], argv[3])
 
 
 if __name__ == "__main__":
