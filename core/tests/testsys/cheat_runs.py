@@ -334,13 +334,43 @@ def pages(exe, d):
     later = fresh[:1] + ["Has Changed Since The", "Last Check:"] + fresh[3:]
     step("ENTER", {centred(t, 10 + i * FH) for i, t in enumerate(later)} | {centred("+000  (0x00)", 10 + 7 * FH)})
     step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(2)))
+    # Method 1's value page, then the choice pages of methods 3 to 5.
+    back = set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(1))
+    title = centred("- Choose A Search Method -", 25)
+    step("UP", set(menu_items(1)))
+    step("ENTER", {title} | set(start_rows(0)))
+    step("ENTER", {centred("Enter Value To Search For:", 25), centred("(Arrow Keys Change Value)", 25 + FH),
+                   centred("000  (0x00)", 25 + 3 * FH)})
+    step("ENTER")  # the count of zero bytes
+    step("SPACE", back)
+    choices = {3: ["New Value is Less", "New Value is Equal", "New value is Greater"],
+               4: ["Bit is Same as Start", "Bit is Opposite from Start"],
+               5: ["Memory is Same as Start", "Memory is Different from Start"]}
+    for method in (3, 4, 5):
+        step("ENTER", {title} | set(start_rows(0)))
+        for sel in range(1, method):
+            step("DOWN", set(start_rows(sel)))
+        step("ENTER", {centred("Search Initialized.", 25 + 7 * FH), centred("Press A Key To Continue...", 25 + 11 * FH)})
+        step("SPACE", back)
+        step("DOWN", set(menu_items(2)))
+        if method == 3:
+            head = [centred("Choose The Expression That", 10), centred("Specifies What Occured Since", 18),
+                    centred("You Started The Search:", 26), centred("<F1> Starts A New Search.", 10 + 4 * FH)]
+            first = 10 + 7 * FH
+        else:
+            head = [centred("Choose One Of The Following:", 10), centred("<F1> Starts A New Search.", 18)]
+            first = 10 + 3 * FH
+        step("ENTER", set(head) | {centred(t, first + i * FH, int(i == 0)) for i, t in enumerate(choices[method])})
+        step("ESC", set(block(MENU_NAMES_X, menu_y(5) + 2 * FH, []) + menu_items(2)))
+        if method != 5:
+            step("UP", set(menu_items(1)))
     step("DOWN", set(menu_items(3)))
     step("ENTER", set(watch_page([0xFFFF] * 10, 0)))
     step("DOWN", set(watch_page([0xFFFF] * 10, 1)))
     step("ESC", set(menu_items(3)))
     step("ESC")
     step("ESC")
-    done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 400, script="at 10 tap TAB\n")
+    done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 600, script="at 10 tap TAB\n")
     check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
     segments = check_segments(d, trace, steps)
     matches = segments[match_step + 1]
