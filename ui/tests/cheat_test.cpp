@@ -712,6 +712,22 @@ TEST_F(Cheats, TheNameEditorTypesWithShiftAndStopsAtTwentyFiveCharacters) {
     }
 }
 
+TEST_F(Cheats, TheEditorsRowClearsStayInsideAShortScreen) {
+    // On a 192-line screen the name editor's line (y 211) lies below the
+    // bitmap; its clears must not write there.
+    osd_free_bitmap(screen);
+    screen = osd_new_bitmap(256, 192, 8);
+    Machine->scrbitmap = screen;
+    set_ui_visarea(0, 0, 255, 191);
+    machine16();
+    InitCheat();
+    LoadedCheatTotal = 1;
+    LoadedCheatTable[0] = CheatEntry{};
+    keys({R, E, OSD_KEY_A, E, OSD_KEY_ESC});
+    EditCheat(0);
+    EXPECT_STREQ(LoadedCheatTable[0].name, "Infinite Livesa");
+}
+
 struct WatchCase {
     const char* what;
     int first, second;
