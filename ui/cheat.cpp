@@ -613,6 +613,10 @@ void LoadCheatFile() {
     const char* system = Machine->gamedrv->name;
     const size_t n = std::strlen(system);
     char line[80];
+    if (n + 1 >= sizeof line) {
+        std::fclose(f);
+        return;
+    }
     for (int number = 1;; number++) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, f) == nullptr) break;
