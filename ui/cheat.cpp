@@ -121,18 +121,25 @@ const MemoryMapEntry* read_entry(int n, uint32_t address) {
 }
 
 // Bytes behind bank k from its host address, for a bank mapped from
-// `start` on CPU n: the rest of the CPU's memory when the bank points into
-// it, none when it still holds the map set-up's address past that memory's
-// end, and the map's whole range when the driver gave it memory of its own.
-long bank_left(int n, int k, int start) {
+// `start`: the rest of the memory region or block it points into, none when
+// it still holds the address past a region's end that the map set-up gives a
+// range beyond its memory (the last CPU set up with that bank gives it), and
+// the map's whole range when the driver gave it memory of its own.
+long bank_left(int k, int start) {
     const auto p = reinterpret_cast<uintptr_t>(cpu_bankbase[k]);
     if (p == 0) return 0;
-    const int region = slot(n).memory_region;
-    if (region >= 0 && region < MAX_MEMORY_REGIONS && Machine->memory_region[region]) {
-        const auto base = reinterpret_cast<uintptr_t>(Machine->memory_region[region]);
-        const auto length = static_cast<uintptr_t>(Machine->memory_region_length[region]);
+    for (int r = 0; r < MAX_MEMORY_REGIONS; r++) {
+        if (Machine->memory_region[r] == nullptr) continue;
+        const auto base = reinterpret_cast<uintptr_t>(Machine->memory_region[r]);
+        const auto length = static_cast<uintptr_t>(std::max(Machine->memory_region_length[r], 0));
         if (p >= base && p < base + length) return static_cast<long>(base + length - p);
         if (p == base + static_cast<uintptr_t>(start)) return 0;
+    }
+    for (const ExtMemoryEntry& ext : ext_memory) {
+        if (ext.data == nullptr) break;
+        const auto base = reinterpret_cast<uintptr_t>(ext.data);
+        const auto length = static_cast<uintptr_t>(ext.end - ext.start + 1);
+        if (p >= base && p < base + length) return static_cast<long>(base + length - p);
     }
     return LONG_MAX;
 }
@@ -149,7 +156,7 @@ unsigned char* find_byte(int n, int address, bool by_map) {
         if (int k = bank_of(*e); k != 0) {
             if (by_map) return &present;
             const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
-            return offset < bank_left(n, k, e->start) ? cpu_bankbase[k] + offset : nullptr;
+            return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
         }
     }
     return memory_find_base(n, address);
@@ -674,7 +681,7 @@ int build_tables() {
         int bank = bank_of(e);
         int end = e.end;
         if (bank) {
-            const long left = bank_left(0, bank, e.start);
+            const long left = bank_left(bank, e.start);
             if (left <= 0) continue;
             if (left < static_cast<long>(end) - e.start + 1) end = static_cast<int>(e.start + (left - 1));
         } else if (e.handler == MAP_RAM) {

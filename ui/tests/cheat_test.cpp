@@ -416,6 +416,23 @@ TEST_F(Cheats, UnbackedRangesAreDroppedAndNoRangeReadsPastItsMemory) {
     EXPECT_EQ(CurrentMethod, 5);
 }
 
+TEST_F(Cheats, ABankLeftPastTheMemoryTakesNoWrite) {
+    // Both CPUs map bank 1 at 0x9000 past their 32 KiB; the map set-up left
+    // the bank at CPU 1's region + 0x9000, which the lookup for CPU 0 must
+    // see through as well.
+    machine16();
+    EXPECT_EQ(init_with("testsys:0:9112:1:0:n\ntestsys:1:9112:1:0:n\n"), "");
+    ASSERT_EQ(LoadedCheatTotal, 2);
+    EXPECT_EQ(cheat_byte(0, 0x9112), nullptr);
+    EXPECT_EQ(cheat_byte(1, 0x9112), nullptr);
+    for (int i = 0; i < 2; i++) CheatTable[CheatTotal++] = LoadedCheatTable[i];
+    CheatEnabled = 1;
+    DoCheat(100); // under the sanitizers: no write past either region
+    ASSERT_EQ(build_tables(), 0);
+    EXPECT_EQ(StartRam[0].start, 0);
+    EXPECT_EQ(StartRam[1].buffer, nullptr);
+}
+
 // ---- Search ----------------------------------------------------------------------------
 
 // The test map's bank at 0x9000 over memory of its own and RAM from 0;
