@@ -431,9 +431,23 @@ def full_lists(exe, d):
     done, trace = run(exe, d, "lives\n", [k for k, _ in steps], 400, script="at 10 tap TAB\n")
     check(done.returncode == 0, "exit %d: %s" % (done.returncode, done.stderr.decode()))
     segments = check_segments(d, trace, steps)
-    title_y = 10 + 7 * FH + 2 * FH
-    check(centred("Here Is The List:", title_y) in segments[listed + 2], "a short match list's title")
-    check(centred("(No Matches Found)", title_y) in segments[none + 7], "the empty match list's title")
+    # The lives byte and the program's two jumps (opcode 5) hold 5; the
+    # first line is selected.
+    check(segments[listed + 2] == match_page(3, ["0040 = 05", "0121 = 05", "0200 = 05"]), "the short match list %s"
+          % sorted(segments[listed + 2]))
+    check(segments[none + 7] == match_page(0, []), "the empty match list %s" % sorted(segments[none + 7]))
+
+
+def match_page(count, lines, results_y=10 + 7 * FH):
+    """The results of a value check and the first page of its matches."""
+    title = "Here Are 10 Matches:" if count > 10 else "Here Is The List:" if count else "(No Matches Found)"
+    top = results_y + 4 * FH
+    out = {centred("Matches Found: %d" % count, results_y), centred(title, results_y + 2 * FH)}
+    out |= {(t, int(j == 0), (W - 9 * FW) // 2, top + j * FH) for j, t in enumerate(lines)}
+    hints = top + (len(lines) + 2) * FH
+    for i, t in enumerate(["<ENTER> To Add Entry To List", "<F2> To Add All To List", "<PAGE DOWN> To Scroll"]):
+        out.add(centred(t, hints + i * FH))
+    return out
 
 
 def main(argv):
