@@ -21,9 +21,10 @@
 #include "ui/usrintrf.h"
 
 int cpu_scalebyfcount(int value) { return value; }
-// The cheat menu is tested with the cheat engine (cheat_test.cpp); these
-// pages run with cheats off.
-int cheat_menu() { return 0; }
+// The cheat menu is tested with the cheat engine (cheat_test.cpp); here it
+// only counts its calls.
+int cheat_menus = 0;
+int cheat_menu() { return ++cheat_menus, 0; }
 
 namespace {
 
@@ -310,6 +311,20 @@ TEST_F(Pages, MenuListsItsPagesAndLeavesOnReturn) {
     setup_menu();
     EXPECT_EQ(lists[0].size(), 7u);
     EXPECT_EQ(lists[0][3].text, "STATS");
+}
+
+TEST_F(Pages, MenuOffersTheCheatMenuOnlyWithCheatsAllowed) {
+    nocheat = 0;
+    cheat_menus = 0;
+    keys({OSD_KEY_UP, OSD_KEY_UP, OSD_KEY_ENTER, OSD_KEY_ESC});
+    setup_menu();
+    EXPECT_EQ(texts(lists[0]), (std::vector<std::string>{"OPTIONS", "KEYBOARD SETUP", "JOYSTICK SETUP", "ANALOG SETUP",
+                                                          "STATS", "CREDITS", "GAME INFORMATION", "CHEAT",
+                                                          "RETURN TO GAME"}));
+    EXPECT_EQ(lists[0][0].y, (224 - 2 * 8 * 8) / 2);
+    EXPECT_EQ(cheat_menus, 1);
+    EXPECT_EQ(lists.back()[7].color, UI_COLOR_HIGHLIGHT); // the menu comes back on its item
+    nocheat = 1;
 }
 
 // ---- Switch page -------------------------------------------------------------------
