@@ -1251,7 +1251,7 @@ void ChooseWatch() {
     static constexpr const char* help[] = {"<+> and Right arrow key: +1", "<-> and Left  arrow key: -1",
                                            "<1/2/3/4/5/6>: +1 digit",     "<Delete> to disable a watch",
                                            "<Enter> to copy previous watch", "<I>, <J>, <K>, and <L> move",
-                                           "the watch positions",         "(All \x22" "F\x22s means watch disabled)"};
+                                           "the watch positions",         "(All \42F\42s means watch disabled)"};
     constexpr int HELP = 8;
     DisplayTextLine list[HELP + MAX_WATCHES + 1];
     for (int i = 0; i < HELP; i++) list[i] = {help[i], 0, centred(help[i]), 35 + i * (fh() + 2)};
