@@ -343,20 +343,41 @@ void updatememorybase(int n) {
     romptr[n] = ROM;
 }
 
-unsigned char* memory_find_base(int n, int address) {
+namespace {
+
+// The block holding `address` of CPU n's memory: its host address there and
+// the bytes from there to the block's end; NULL and 0 outside the memory.
+unsigned char* find_block(int n, int address, int* left) {
+    *left = 0;
     if (n < 0 || n >= MAX_CPU || Machine->drv == nullptr) return nullptr;
     address &= address_mask(row_of(slot(n).cpu_type));
     const int region = slot(n).memory_region;
     for (const ExtMemoryEntry& ext : ext_memory) {
         if (ext.data == nullptr) break;
-        if (ext.region == region && ext.start <= address && ext.end >= address)
+        if (ext.region == region && ext.start <= address && ext.end >= address) {
+            *left = ext.end - address + 1;
             return ext.data + (address - ext.start);
+        }
     }
     if (region < 0 || region >= MAX_MEMORY_REGIONS) return nullptr;
     // The length is known only for the image recorded as the region.
     if (ramptr[n] == nullptr || ramptr[n] != Machine->memory_region[region]) return nullptr;
     if (address >= Machine->memory_region_length[region]) return nullptr;
+    *left = Machine->memory_region_length[region] - address;
     return ramptr[n] + address;
+}
+
+} // namespace
+
+unsigned char* memory_find_base(int n, int address) {
+    int left;
+    return find_block(n, address, &left);
+}
+
+int memory_block_left(int n, int address) {
+    int left;
+    find_block(n, address, &left);
+    return left;
 }
 
 // ---- 20-bit bus ------------------------------------------------------------

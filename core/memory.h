@@ -100,6 +100,9 @@ void shutdownmemoryhandler();
 void memorycontextswap(int cpu);
 void updatememorybase(int cpu);
 unsigned char* memory_find_base(int cpu, int address); // NULL outside the memory
+// Bytes from `address` to the end of the memory block memory_find_base finds
+// it in; 0 outside the memory.
+int memory_block_left(int cpu, int address);
 
 // ---- Bus functions of the running CPU ----------------------------------------
 

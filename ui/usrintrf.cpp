@@ -276,7 +276,7 @@ int setup_menu() {
     items[count++] = {"STATS", STATS};
     items[count++] = {"CREDITS", CREDITS};
     items[count++] = {"GAME INFORMATION", GAMEINFO};
-    // The cheat menu joins the list with the cheat engine.
+    if (!nocheat) items[count++] = {"CHEAT", CHEAT};
     items[count++] = {"RETURN TO GAME", RETURN};
 
     int fw = font_width(), fh = font_height(), w = Machine->uiwidth, h = Machine->uiheight;

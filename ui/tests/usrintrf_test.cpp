@@ -17,88 +17,14 @@
 #include "core/inptport.h"
 #include "core/tests/glyphs/glyphfont.h"
 #include "host/osdepend.h"
+#include "ui/tests/uidoubles.h"
 #include "ui/usrintrf.h"
 
-// ---- Host doubles ------------------------------------------------------------------
-
-namespace {
-
-std::deque<int> key_script; // read by osd_read_key and osd_read_keyrepeat
-std::set<int> keys_down;    // what osd_key_pressed sees during joystick waits
-std::set<int> joy_down;
-int frames_handed = 0;
-int clears = 0;
-unsigned char pen_rgb[256][3];
-
-struct Line { std::string text; int color, x, y; };
-std::vector<std::vector<Line>> lists; // every list displaytext drew
-
-void record_list(const DisplayTextLine* l, int) {
-    std::vector<Line> v;
-    for (; l && l->text; l++) v.push_back({l->text, l->color, l->x, l->y});
-    lists.push_back(v);
-}
-
-int next_key() {
-    if (key_script.empty()) return OSD_KEY_ESC; // a script that runs out leaves every page
-    int k = key_script.front();
-    key_script.pop_front();
-    return k;
-}
-
-} // namespace
-
-const char ruvaversion[] = "0.1";
-int osd_read_key() { return next_key(); }
-int osd_read_keyrepeat() { return next_key(); }
-int osd_key_pressed(int code) {
-    // A joystick wait sees the held keys once, then they are let go.
-    bool down = keys_down.erase(code) > 0;
-    return down ? 1 : 0;
-}
-int osd_joy_pressed(int code) { return joy_down.erase(code) > 0 ? 1 : 0; }
-void osd_poll_joystick() {}
-const char* osd_key_name(int code) {
-    static const char* names[] = {"None", "ESC", "1"};
-    if (code == 16) return "Q";
-    if (code == 29) return "CONTROL";
-    if (code == 75) return "LEFT";
-    if (code == 77) return "RIGHT";
-    if (code == 67) return "F9";
-    return code >= 1 && code <= 2 ? names[code] : "None";
-}
-const char* osd_joy_name(int code) { return code == 5 ? "Button A" : code == 0 ? "None" : "Unknown"; }
-void osd_clearbitmap(OsdBitmap*) { clears++; }
-void osd_mark_dirty(int, int, int, int, int) {}
-int osd_update_display() {
-    frames_handed++;
-    return 0;
-}
-void osd_get_pen(int pen, unsigned char* r, unsigned char* g, unsigned char* b) {
-    *r = pen_rgb[pen & 255][0];
-    *g = pen_rgb[pen & 255][1];
-    *b = pen_rgb[pen & 255][2];
-}
-OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
-    size_t size = sizeof(OsdBitmap) + sizeof(unsigned char*) * height + static_cast<size_t>(width) * height;
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, size));
-    b->width = width;
-    b->height = height;
-    b->depth = depth;
-    b->line = reinterpret_cast<unsigned char**>(b + 1);
-    auto* pixels = reinterpret_cast<unsigned char*>(b->line + height);
-    for (int y = 0; y < height; y++) b->line[y] = pixels + static_cast<size_t>(y) * width;
-    return b;
-}
-void osd_free_bitmap(OsdBitmap* b) { std::free(b); }
-void osd_trak_read(int* dx, int* dy) { *dx = *dy = 0; }
-int osd_analogjoy_read(int) { return 1000000; }
 int cpu_scalebyfcount(int value) { return value; }
-HostFile* osd_fopen(const char*, const char*, int, int) { return nullptr; }
-int osd_fread(HostFile*, void*, int) { return 0; }
-int osd_fwrite(HostFile*, const void*, int length) { return length; }
-int osd_fseek(HostFile*, int, int) { return -1; }
-void osd_fclose(HostFile*) {}
+// The cheat menu is tested with the cheat engine (cheat_test.cpp); here it
+// only counts its calls.
+int cheat_menus = 0;
+int cheat_menu() { return ++cheat_menus, 0; }
 
 namespace {
 
@@ -385,6 +311,20 @@ TEST_F(Pages, MenuListsItsPagesAndLeavesOnReturn) {
     setup_menu();
     EXPECT_EQ(lists[0].size(), 7u);
     EXPECT_EQ(lists[0][3].text, "STATS");
+}
+
+TEST_F(Pages, MenuOffersTheCheatMenuOnlyWithCheatsAllowed) {
+    nocheat = 0;
+    cheat_menus = 0;
+    keys({OSD_KEY_UP, OSD_KEY_UP, OSD_KEY_ENTER, OSD_KEY_ESC});
+    setup_menu();
+    EXPECT_EQ(texts(lists[0]), (std::vector<std::string>{"OPTIONS", "KEYBOARD SETUP", "JOYSTICK SETUP", "ANALOG SETUP",
+                                                          "STATS", "CREDITS", "GAME INFORMATION", "CHEAT",
+                                                          "RETURN TO GAME"}));
+    EXPECT_EQ(lists[0][0].y, (224 - 2 * 8 * 8) / 2);
+    EXPECT_EQ(cheat_menus, 1);
+    EXPECT_EQ(lists.back()[7].color, UI_COLOR_HIGHLIGHT); // the menu comes back on its item
+    nocheat = 1;
 }
 
 // ---- Switch page -------------------------------------------------------------------

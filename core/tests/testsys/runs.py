@@ -179,7 +179,7 @@ def expected_settings(working_defaults):
 SYSTEM = {"description": "Test system", "cpus": [("Z80", 3579545), ("6502", 1000000)], "sound": [],
           "width": 256, "height": 224, "fps": 60, "colors": 16}
 MENU = ["OPTIONS", "KEYBOARD SETUP", "JOYSTICK SETUP", "ANALOG SETUP", "STATS", "CREDITS", "GAME INFORMATION",
-        "RETURN TO GAME"]
+        "CHEAT", "RETURN TO GAME"]
 CREDITS_HEAD = "The following people contributed to this driver:\n\n"
 FRESH_STATS = "RUVA ver: 0.1\n\nTickets dispensed: NA\n\nCoin A: NA\nCoin B: NA\nCoin C: NA\n\n"
 

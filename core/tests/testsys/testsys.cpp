@@ -6,6 +6,10 @@
 // gives the frame, the interrupts taken in it, the port values the CPU wrote,
 // the resets and the master volume.
 //
+// The image text "lives" gives the program a lives byte at 0x0040 for the
+// cheat runs: 5 at the start, one less per press of button 1 (never below
+// 0), shown in cell 4 every frame and printed as "lives N".
+//
 // With KIVO_TESTSYS_TEXT naming a file, every list of on-screen text is
 // appended to it, so that the run's tests can read the pages and messages
 // that never reach standard output.
@@ -38,6 +42,9 @@ constexpr int VRAM = 0x9000, COLS = 32, ROWS = 28;
 struct Switches {
     bool sh_init, vh_start, sh_start;
 } fail{};
+bool lives = false;
+constexpr int LIVES = 0x0040, LIVES_CELL = 4, BUTTON1 = 0x10;
+int button_before = 0;
 
 int frame = 0;
 int vblank_ints = 0;
@@ -52,6 +59,16 @@ int frame_interrupt() {
                 static_cast<long long>(stub_regs(CPU_M6502).counted), stub_regs(CPU_Z80).resets,
                 stub_regs(CPU_M6502).resets, CurrentVolume);
     std::fflush(stdout);
+    if (lives) {
+        // A press is the button's bit coming on in the port value the
+        // program stored in cell 0 this frame.
+        unsigned char* ram = Machine->memory_region[0];
+        const int button = videoram[0] & BUTTON1;
+        if (button && !button_before && ram[LIVES] > 0) ram[LIVES]--;
+        button_before = button;
+        videoram_w(LIVES_CELL, ram[LIVES]);
+        std::printf("lives %d\n", ram[LIVES]);
+    }
     frame++;
     vblank_ints = 1;
     timed_ints = 0;
@@ -199,10 +216,13 @@ int load_rom() {
     // "short gfx" records the graphics one byte short of the sprites' end,
     // "no gfx" not at all.
     bool short_gfx = std::strstr(text, "short gfx") != nullptr;
+    lives = std::strstr(text, "lives") != nullptr;
+    button_before = 0;
     frame = vblank_ints = timed_ints = 0;
     for (int r = 0; r < 2; r++) {
         unsigned char* ram = program_region(r == 1);
         if (ram == nullptr) return 1;
+        if (r == 0 && lives) ram[LIVES] = 5;
         new_memory_region(r, ram, REGION);
     }
     if (std::strstr(text, "no gfx")) return 0;

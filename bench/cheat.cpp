@@ -1,0 +1,212 @@
+// kivo-bench cheat [--frames N]: the cheat engine's per-frame work alone
+// (DoCheat with ten active cheats of types 0, 2, 5 and 8, one of them on CPU
+// 1, and ten watches, on a two-CPU fixture machine), then a whole headless
+// run of the built-in NES test cartridge with ten cheats activated and ten
+// watches set through the cheat pages. It prints DoCheat calls per second,
+// the run's frames per second and the peak resident memory, the run's frames
+// per second last.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/common.h"
+#include "core/cpuintrf.h"
+#include "core/driver.h"
+#include "core/memory.h"
+#include "host/osdepend.h"
+#include "platform/finder.h"
+#include "platform/hostcore.h"
+#include "ui/cheat.h"
+#include "ui/usrintrf.h"
+
+namespace {
+
+const MemoryMapEntry ram_map[] = {
+    {0x0000, 0xFFFF, MAP_RAM, nullptr, nullptr},
+    {MAP_END, 0, 0, nullptr, nullptr},
+};
+
+// DoCheat calls per second over `calls` calls.
+double do_cheat_alone(int calls) {
+    MachineDriver drv{};
+    drv.frames_per_second = 60;
+    drv.cpu[0] = {CPU_Z80, 3579545, 0, ram_map, ram_map, nullptr, nullptr, nullptr, 0, nullptr, 0};
+    drv.cpu[1] = {CPU_M6502, 1789000, 1, ram_map, ram_map, nullptr, nullptr, nullptr, 0, nullptr, 0};
+    SystemDriver game{};
+    game.name = "benchcheat";
+    game.drv = &drv;
+    Machine->gamedrv = &game;
+    Machine->drv = &drv;
+    for (int r = 0; r < 2; r++)
+        new_memory_region(r, static_cast<unsigned char*>(std::calloc(0x10000, 1)), 0x10000);
+    RAM = ROM = Machine->memory_region[0];
+    cpu_init();
+    double rate = -1;
+    if (initmemoryhandlers()) {
+        memorycontextswap(0);
+        Machine->scrbitmap = osd_new_bitmap(256, 224, 8);
+        set_ui_visarea(0, 0, 255, 223);
+        Machine->uifont = builduifont();
+        InitCheat(); // a stray CHEAT.DAT of the current directory is read here; the list is set below
+        constexpr int types[] = {0, 2, 5, 8};
+        CheatTotal = 0;
+        for (int i = 0; i < MAX_ACTIVE_CHEATS; i++) {
+            CheatEntry& e = CheatTable[CheatTotal++];
+            e = CheatEntry{};
+            e.cpu = i == 9 ? 1 : 0;
+            e.address = 0x100 + i;
+            e.data = 0x42;
+            e.type = types[i % 4];
+        }
+        CheatEnabled = 1;
+        for (int i = 0; i < MAX_WATCHES; i++) Watches[i] = 0x200 + i;
+        WatchesFlag = 1;
+        unsigned char* ram = Machine->memory_region[0];
+        const auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < calls; n++) {
+            ram[0x101 + (n & 7)] ^= static_cast<unsigned char>(n); // changes for types 5 and 8 to see
+            DoCheat(100);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        rate = took.count() > 0 ? calls / took.count() : 0;
+        StopCheat();
+        freegfx(Machine->uifont);
+        Machine->uifont = nullptr;
+        osd_free_bitmap(Machine->scrbitmap);
+        Machine->scrbitmap = nullptr;
+        shutdownmemoryhandler();
+    }
+    free_memory_regions();
+    RAM = ROM = OP_RAM = OP_ROM = nullptr;
+    Machine->drv = nullptr;
+    Machine->gamedrv = nullptr;
+    return rate;
+}
+
+constexpr int PAGES = 10;     // hand-overs left to the notice and information pages
+constexpr int SETTLE = 400;   // hand-overs after the TAB that the cheat pages take
+
+// Frames per second of a whole run of the test cartridge over `frames`
+// hand-overs once the cheats are set, or a negative number when it fails.
+double whole_run(int frames) {
+    char dir[] = "/tmp/kivo-bench-cheat-XXXXXX";
+    if (!mkdtemp(dir)) return -1;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    // Ten cheats on the cartridge's RAM, of every lasting type (type 1
+    // leaves after its write).
+    constexpr int types[10] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    if (FILE* f = std::fopen("CHEAT.DAT", "w")) {
+        for (int i = 0; i < 10; i++) std::fprintf(f, "nes:0:%04X:%X:%d:bench %d\n", 0x0300 + i, i, types[i], i);
+        std::fclose(f);
+    }
+    // The notice pages, then the cheat list through the setup menu (UP twice
+    // from the first item reaches CHEAT): each cheat enabled and watched.
+    std::deque<int> keys = {OSD_KEY_SPACE, OSD_KEY_SPACE, OSD_KEY_SPACE, OSD_KEY_SPACE};
+    bool menu_open = false;
+    std::deque<int> menu = {OSD_KEY_UP, OSD_KEY_UP, OSD_KEY_ENTER, OSD_KEY_ENTER};
+    for (int i = 0; i < 10; i++) menu.insert(menu.end(), {OSD_KEY_ENTER, OSD_KEY_F2, OSD_KEY_DOWN});
+    menu.insert(menu.end(), {OSD_KEY_ESC, OSD_KEY_ESC, OSD_KEY_ESC});
+    int tapped = 0;
+    bool fresh = false; // a key pressed at a hand-over stays down past that message
+    HostSetup setup;
+    setup.finder.datadir = std::string(dir) + "/data";
+    HostRunSpec spec;
+    spec.system = "nes";
+    setup.runs.push_back(spec);
+    setup.watchdog_seconds = 30;
+    setup.require_display = true;
+    auto release = [&tapped] {
+        if (tapped) host_set_key(tapped, false);
+        tapped = 0;
+    };
+    setup.front.poll_ms = 20;
+    setup.front.poll = release;
+    setup.front.message = [&](uint32_t id) {
+        if (fresh) {
+            fresh = false;
+            return;
+        }
+        if (tapped) {
+            release();
+            return;
+        }
+        std::deque<int>& q = menu_open ? menu : keys;
+        if (id == MSG_INPUT_UPDATE && !q.empty()) {
+            tapped = q.front();
+            q.pop_front();
+            host_set_key(tapped, true);
+        }
+    };
+    int64_t emulated = 0;
+    std::chrono::steady_clock::time_point start, end;
+    setup.front.frame = [&](const HostFrame& f) {
+        if (f.index == PAGES) {
+            menu_open = true;
+            host_set_key(OSD_KEY_TAB, true);
+            tapped = OSD_KEY_TAB;
+            fresh = true;
+        }
+        if (f.index == PAGES + SETTLE) start = std::chrono::steady_clock::now();
+        if (f.index == PAGES + SETTLE + frames) {
+            end = std::chrono::steady_clock::now();
+            host_set_key(0, true);
+        }
+        emulated += f.frameskip + 1;
+        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
+    };
+    const HostOutcome out = hostcore_run(setup);
+    if (out.task_running) {
+        std::fprintf(stderr, "cheat: the emulator did not end its run\n");
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    for (int k = 0; k < 256; k++) host_set_key(k, false);
+    std::filesystem::current_path(home);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (out.code != HOST_EXIT_OK || end == std::chrono::steady_clock::time_point{}) return -1;
+    // The pages must have set what is measured.
+    if (!menu.empty() || CheatTotal != MAX_ACTIVE_CHEATS || !WatchesFlag) {
+        std::fprintf(stderr, "cheat: the pages left %d active cheats\n", CheatTotal);
+        return -1;
+    }
+    const std::chrono::duration<double> took = end - start;
+    return took.count() > 0 ? frames / took.count() : 0;
+}
+
+} // namespace
+
+int bench_cheat(int argc, char** argv) {
+    bool smoke = false;
+    int frames = 30000;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atoi(argv[++i]);
+    }
+    if (smoke) frames = 30;
+    if (frames < 1) frames = 1;
+    const double calls = do_cheat_alone(smoke ? 1000 : 2000000);
+    if (calls < 0) {
+        std::fprintf(stderr, "cheat: the fixture machine did not start\n");
+        return 1;
+    }
+    std::printf("cheat_docheat %.0f calls/s\n", calls);
+    const double fps = whole_run(frames);
+    if (fps < 0) {
+        std::fprintf(stderr, "cheat: the whole run failed\n");
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("cheat_peak_memory %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("cheat_run_fps %.0f frames/s\n", fps);
+    return 0;
+}
