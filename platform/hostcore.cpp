@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -206,6 +207,26 @@ struct Host {
         std::fprintf(stderr, "kivo: protocol error: %s (id %u): %s in state %s\n", id_name(id), id, what,
                      state_name(state));
         stop(HOST_EXIT_PROTOCOL);
+    }
+
+    // What a run the watchdog gives up on was doing, for its one line.
+    std::string stuck(bool asks_keys, uint32_t last_id) const {
+        bool held = false;
+        for (int k = 1; k < 256 && !held; ++k)
+            held = std::atomic_ref<uint8_t>(shared_input.keys[k]).load(std::memory_order_relaxed) != 0;
+        if (asks_keys)
+            return "the emulator waits for a key at a page";
+        if (state == State::START)
+            return "the emulator has not announced its systems";
+        std::string what = "the emulator sends nothing in state ";
+        what += state_name(state);
+        if (last_id == MSG_PIXEL_FRAME)
+            what += " after hand-over " + std::to_string(handovers - 1);
+        else if (last_id)
+            what += std::string(" after ") + id_name(last_id);
+        if (held)
+            what += ", a key held down";
+        return what;
     }
 
     void give_answer(intptr_t word, uint32_t id) { PPCSendMessage(task_port, answer, word, 0, id); }
@@ -631,34 +652,48 @@ HostOutcome hostcore_run(HostSetup& setup) {
     shared_input.port1.device = 1;
     shared_input.port2.device = setup.mouse ? 2 : 1;
     ppc_start_task(setup.entry ? setup.entry : kivo_task_main, &h.startup, h.task_port, h.port);
+    // The watchdog counts progress, not messages: an emulator waiting for a
+    // key at a page keeps sending input updates and gets nowhere, so only the
+    // other messages (hand-overs, page draws, files, the run's start and end)
+    // wind it up again.
+    using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::seconds(setup.watchdog_seconds);
-    auto last_message = std::chrono::steady_clock::now();
+    const bool watchdog = setup.watchdog_seconds > 0;
+    const bool polls = setup.front.poll_ms > 0 && setup.front.poll;
+    auto last_progress = Clock::now();
+    uint32_t last_id = 0;
+    bool asks_keys = false; // input updates, and nothing else, since the last progress
     while (!h.finished) {
-        bool arrived;
-        if (setup.front.poll_ms > 0 && setup.front.poll) {
-            arrived = ppc_wait_port_until(h.port, std::chrono::steady_clock::now() +
-                                                      std::chrono::milliseconds(setup.front.poll_ms));
-            if (!arrived) {
-                setup.front.poll();
-                if (setup.watchdog_seconds <= 0 || std::chrono::steady_clock::now() - last_message < patience)
-                    continue;
-            }
-        } else {
-            arrived = setup.watchdog_seconds > 0
-                          ? ppc_wait_port_until(h.port, std::chrono::steady_clock::now() + patience)
-                          : ppc_wait_port_forever(h.port);
-        }
-        last_message = std::chrono::steady_clock::now();
-        if (!arrived) {
-            std::fprintf(stderr, "kivo: watchdog: no message from the emulator for %d s in state %s\n",
-                         setup.watchdog_seconds, state_name(h.state));
+        const auto now = Clock::now();
+        if (watchdog && now - last_progress >= patience) {
+            std::fprintf(stderr, "kivo: watchdog: no frame for %d s: %s\n", setup.watchdog_seconds,
+                         h.stuck(asks_keys, last_id).c_str());
             h.stop(HOST_EXIT_WATCHDOG);
             break;
+        }
+        auto deadline = Clock::time_point::max();
+        if (polls)
+            deadline = now + std::chrono::milliseconds(setup.front.poll_ms);
+        if (watchdog)
+            deadline = std::min(deadline, last_progress + patience);
+        const bool arrived = deadline == Clock::time_point::max() ? ppc_wait_port_forever(h.port)
+                                                                   : ppc_wait_port_until(h.port, deadline);
+        if (!arrived) {
+            if (polls)
+                setup.front.poll();
+            continue;
         }
         while (!h.finished)
             if (PPCMessage* msg = PPCGetMessage(h.port)) {
                 const auto id = static_cast<uint32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_ID));
                 const bool returned = PPCGetMessageAttr(msg, PPCMSGTAG_REPLIED) != 0;
+                if (!returned) {
+                    asks_keys = id == MSG_INPUT_UPDATE;
+                    if (!asks_keys) {
+                        last_progress = Clock::now();
+                        last_id = id;
+                    }
+                }
                 // The front end sees a request before it is returned, so keys it
                 // taps are down by the time the emulator scans again.
                 if (!returned && setup.front.message)
