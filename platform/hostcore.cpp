@@ -157,12 +157,15 @@ struct Host {
     int frames_per_second = 60;
 
     // The display: two pixel buffers with margins, open between
-    // MSG_VIDEO_OPEN and MSG_VIDEO_CLOSE.
+    // MSG_VIDEO_OPEN and MSG_VIDEO_CLOSE. Their pens and background are
+    // their own, but they share one picture: systems that redraw only what
+    // changed find the last frame whole in whichever buffer they fill, with
+    // no copy at each hand-over.
     bool display_open = false;
     bool display_seen = false; // opened during this run
     int width = 0, height = 0;
     PixelBuffer pixel[2]{};
-    std::vector<uint8_t> pixel_memory[2];
+    std::vector<uint8_t> pixel_memory;
     int expected_buffer = 0;
     int handovers = 0;
     uint32_t rgb[256]{};
@@ -401,14 +404,14 @@ struct Host {
             width = req->width;
             height = req->height;
             const int pitch = (width + 32 + 3) & ~3;
+            pixel_memory.assign(static_cast<size_t>(pitch) * (height + 16), 0);
             for (int b = 0; b < 2; ++b) {
-                pixel_memory[b].assign(static_cast<size_t>(pitch) * (height + 16), 0);
                 pixel[b] = PixelBuffer{};
                 pixel[b].x_origin = 16;
                 pixel[b].y_origin = 8;
                 pixel[b].row_bytes = pitch;
                 pixel[b].pixel_bytes = 1;
-                pixel[b].base = pixel_memory[b].data();
+                pixel[b].base = pixel_memory.data();
                 reply.pixel[b] = &pixel[b];
             }
             std::memset(rgb, 0, sizeof rgb);
@@ -456,12 +459,6 @@ struct Host {
             rgb[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
         }
         const uint8_t* picture = p.base + p.y_origin * p.row_bytes + p.x_origin;
-        // Systems that redraw only what changed draw into one buffer; the
-        // other one must hold the same picture.
-        PixelBuffer& q = pixel[1 - b];
-        uint8_t* other = q.base + q.y_origin * q.row_bytes + q.x_origin;
-        for (int r = 0; r < height; ++r)
-            std::memcpy(other + r * q.row_bytes, picture + r * p.row_bytes, static_cast<size_t>(width));
 
         HostFrame f{};
         f.index = handovers;
@@ -486,9 +483,12 @@ struct Host {
         const size_t n = static_cast<size_t>(audio_fraction / frames_per_second);
         audio_fraction -= static_cast<int64_t>(n) * frames_per_second;
         audio.resize(n);
-        mixer.mix(audio.data(), n);
-        f.audio = audio.data();
         f.audio_samples = n;
+        const bool late = static_cast<bool>(setup.front.output);
+        if (!late) {
+            mixer.mix(audio.data(), n);
+            f.audio = audio.data();
+        }
 
         const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
         if (setup.trace) {
@@ -503,6 +503,14 @@ struct Host {
         ++handovers;
         PPCReplyMessage(msg);
         give_answer(clock, MSG_PIXEL_FRAME);
+        // The emulator now fills the other buffers and leaves these alone
+        // until its next hand-over, which waits for this one to be done.
+        if (late) {
+            mixer.mix(audio.data(), n);
+            f.audio = audio.data();
+            f.pixels = nullptr; // being drawn again
+            setup.front.output(f);
+        }
     }
 
     void read_sound(PPCMessage* msg) {

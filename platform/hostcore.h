@@ -35,13 +35,13 @@ struct HostFrame {
     intptr_t value;         // the frame value
     int frameskip;          // from the frame value
     int width, height;
-    const uint8_t* pixels;  // row 0 of the picture: one pen per pixel
+    const uint8_t* pixels;  // row 0 of the picture: one pen per pixel, until the answer
     int pitch;              // bytes from one row to the next
     const uint32_t* rgb;    // the 256 pens as 0xRRGGBB, changes applied
     int background_pen;
     int changed;            // palette entries changed with this frame
     int32_t commands[SOUND_CHANNELS];
-    const int16_t* audio;   // the mix of this hand-over, MIX_RATE mono
+    const int16_t* audio;   // the mix of this hand-over, MIX_RATE mono (see HostFrontEnd)
     size_t audio_samples;
     int frames_per_second;  // of the running system
 };
@@ -50,6 +50,12 @@ struct HostFrame {
 struct HostFrontEnd {
     // Called at each hand-over; returns the clock in milliseconds to answer with.
     std::function<int32_t(const HostFrame&)> frame;
+    // When set, called with the same frame once the hand-over is answered, so
+    // that what a front end writes out overlaps the emulator's next frame; the
+    // mix is then made after the answer too, and `frame` sees only its length
+    // (audio NULL). The emulator draws the next picture by then, so `output`
+    // has no pixels: a picture is taken in `frame`.
+    std::function<void(const HostFrame&)> output;
     // Called after each message from the emulator has been handled.
     std::function<void(uint32_t id)> message;
     // Called when no message came for poll_ms milliseconds (0: never).

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,6 +31,7 @@ struct PPCMsgPort {
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PPCMessage*> queue;
+    std::atomic<bool> waiting{false}; // the queue is not empty; read without the lock
     void (*handler)(PPCMessage*, void*) = nullptr;
     void* handler_ctx = nullptr;
     bool never_blocks = false;
@@ -61,8 +63,27 @@ void deliver(PPCMsgPort* port, PPCMessage* msg) {
     {
         std::lock_guard<std::mutex> g(port->lock);
         port->queue.push_back(msg);
+        port->waiting.store(true, std::memory_order_release);
     }
     port->arrived.notify_one();
+}
+
+// Each side answers the other within microseconds while a run goes, and a
+// sleep on the condition variable costs two trips through the kernel per
+// message, so a wait first watches the queue for a short while.
+constexpr auto SPIN = std::chrono::microseconds(1000);
+
+bool spin_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + SPIN);
+    for (unsigned i = 1;; ++i) {
+        if (port->waiting.load(std::memory_order_acquire))
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
 }
 
 } // namespace
@@ -113,6 +134,7 @@ PPCMessage* PPCGetMessage(PPCMsgPort* port) {
         return nullptr;
     PPCMessage* msg = port->queue.front();
     port->queue.pop_front();
+    port->waiting.store(!port->queue.empty(), std::memory_order_relaxed);
     return msg;
 }
 
@@ -269,11 +291,15 @@ PPCMsgPort* ppc_make_port() { return new PPCMsgPort; }
 void ppc_free_port(PPCMsgPort* port) { delete port; }
 
 bool ppc_wait_port_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
+    if (spin_until(port, deadline))
+        return true;
     std::unique_lock<std::mutex> g(port->lock);
     return port->arrived.wait_until(g, deadline, [port] { return !port->queue.empty(); });
 }
 
 bool ppc_wait_port_forever(PPCMsgPort* port) {
+    if (spin_until(port, std::chrono::steady_clock::time_point::max()))
+        return true;
     std::unique_lock<std::mutex> g(port->lock);
     port->arrived.wait(g, [port] { return !port->queue.empty(); });
     return true;
