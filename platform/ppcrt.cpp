@@ -74,6 +74,8 @@ void deliver(PPCMsgPort* port, PPCMessage* msg) {
 constexpr auto SPIN = std::chrono::microseconds(1000);
 
 bool spin_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
+    if (port->waiting.load(std::memory_order_acquire))
+        return true;
     const auto until = std::min(deadline, std::chrono::steady_clock::now() + SPIN);
     for (unsigned i = 1;; ++i) {
         if (port->waiting.load(std::memory_order_acquire))
