@@ -251,12 +251,8 @@ struct Headless {
         }
     }
 
-    // Before the answer: the pictures, the input for the next frames and the clock.
+    // Before the answer: the input for the next frames and the clock.
     int32_t frame(const HostFrame& f) {
-        if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
-            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
-            failed_file = true;
-        }
         auto range = script.equal_range(f.index);
         for (auto it = range.first; it != range.second; ++it)
             act(it->second);
@@ -266,10 +262,14 @@ struct Headless {
         return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
     }
 
-    // After the answer, while the emulator goes on: the mix.
+    // After the answer, while the emulator goes on: the files.
     void output(const HostFrame& f) {
         if (wav.file)
             wav.add(f.audio, f.audio_samples);
+        if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
+            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
+            failed_file = true;
+        }
     }
 
     void message(uint32_t id) {
@@ -447,6 +447,7 @@ int kivo_main(int argc, char** argv) {
     setup.require_display = hl.frames > 0 || !hl.pngs.empty() || !hl.wav_path.empty();
     setup.front.frame = [&hl](const HostFrame& f) { return hl.frame(f); };
     setup.front.output = [&hl](const HostFrame& f) { hl.output(f); };
+    setup.front.keep_picture = [&hl](int index) { return hl.pngs.count(index) != 0; };
     setup.front.message = [&hl](uint32_t id) { hl.message(id); };
     setup.front.poll_ms = idle_release;
     hl.idle_release = idle_release;

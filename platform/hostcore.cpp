@@ -169,6 +169,7 @@ struct Host {
     int expected_buffer = 0;
     int handovers = 0;
     uint32_t rgb[256]{};
+    std::vector<uint8_t> kept; // a picture an output hook asked for
 
     // The channel buffers of every run, each channel with its own area.
     ChannelBuffer channels[2]{};
@@ -450,6 +451,60 @@ struct Host {
             return;
         }
         PixelBuffer& p = pixel[b];
+        const ChannelBuffer& cb = channels[b];
+        if (!Mixer::allowed(cb)) {
+            protocol_error("new data that was not copied", MSG_PIXEL_FRAME);
+            return;
+        }
+        HostFrame f{};
+        f.index = handovers;
+        f.value = value;
+        f.frameskip = fs;
+        f.width = width;
+        f.height = height;
+        f.pixels = p.base + p.y_origin * p.row_bytes + p.x_origin;
+        f.pitch = p.row_bytes;
+        f.rgb = rgb;
+        f.background_pen = p.background_pen;
+        f.frames_per_second = frames_per_second;
+        for (int c = 0; c < SOUND_CHANNELS; ++c)
+            f.commands[c] = cb.channel[c].command;
+        audio_fraction += static_cast<int64_t>(fs + 1) * MIX_RATE;
+        f.audio_samples = static_cast<size_t>(audio_fraction / frames_per_second);
+        audio_fraction -= static_cast<int64_t>(f.audio_samples) * frames_per_second;
+
+        // With an output hook only the input and the clock come before the
+        // answer; the pens, the mix and the trace line wait until the
+        // emulator is on its next frame, as the buffers of this one stay as
+        // they are until then. The picture alone does not, so one that is
+        // kept is copied first.
+        const bool late = static_cast<bool>(setup.front.output);
+        if (!late)
+            take_frame(f, cb);
+        const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
+        if (late && setup.front.keep_picture && setup.front.keep_picture(f.index)) {
+            kept.resize(static_cast<size_t>(height * f.pitch));
+            std::memcpy(kept.data(), f.pixels, static_cast<size_t>((height - 1) * f.pitch + width));
+            f.pixels = kept.data();
+        } else if (late) {
+            f.pixels = nullptr;
+        }
+        if (!late)
+            trace_frame(f, clock);
+        expected_buffer = 1 - b;
+        ++handovers;
+        PPCReplyMessage(msg);
+        give_answer(clock, MSG_PIXEL_FRAME);
+        if (late) {
+            take_frame(f, cb);
+            trace_frame(f, clock);
+            setup.front.output(f);
+        }
+    }
+
+    // The pens changed with a frame, its sound commands and its mix.
+    void take_frame(HostFrame& f, const ChannelBuffer& cb) {
+        const PixelBuffer& p = pixel[f.value & 1];
         int changed = 0;
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry& e = p.palette[i];
@@ -458,59 +513,22 @@ struct Host {
             ++changed;
             rgb[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
         }
-        const uint8_t* picture = p.base + p.y_origin * p.row_bytes + p.x_origin;
-
-        HostFrame f{};
-        f.index = handovers;
-        f.value = value;
-        f.frameskip = fs;
-        f.width = width;
-        f.height = height;
-        f.pixels = picture;
-        f.pitch = p.row_bytes;
-        f.rgb = rgb;
-        f.background_pen = p.background_pen;
         f.changed = changed;
-        f.frames_per_second = frames_per_second;
-        const ChannelBuffer& cb = channels[b];
-        for (int c = 0; c < SOUND_CHANNELS; ++c)
-            f.commands[c] = cb.channel[c].command;
-        if (!mixer.take(cb)) {
-            protocol_error("new data that was not copied", MSG_PIXEL_FRAME);
-            return;
-        }
-        audio_fraction += static_cast<int64_t>(fs + 1) * MIX_RATE;
-        const size_t n = static_cast<size_t>(audio_fraction / frames_per_second);
-        audio_fraction -= static_cast<int64_t>(n) * frames_per_second;
-        audio.resize(n);
-        f.audio_samples = n;
-        const bool late = static_cast<bool>(setup.front.output);
-        if (!late) {
-            mixer.mix(audio.data(), n);
-            f.audio = audio.data();
-        }
+        mixer.take(cb);
+        audio.resize(f.audio_samples);
+        mixer.mix(audio.data(), f.audio_samples);
+        f.audio = audio.data();
+    }
 
-        const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
-        if (setup.trace) {
-            char words[16 * 12] = "";
-            size_t at = 0;
-            for (int c = 0; c < SOUND_CHANNELS; ++c)
-                at += static_cast<size_t>(std::snprintf(words + at, sizeof words - at, c ? ",%d" : "%d", f.commands[c]));
-            trace("> MSG_PIXEL_FRAME %dx%d frame=0x%03lx clock=%d changed=%d commands=%s", width, height,
-                  static_cast<long>(value), clock, changed, words);
-        }
-        expected_buffer = 1 - b;
-        ++handovers;
-        PPCReplyMessage(msg);
-        give_answer(clock, MSG_PIXEL_FRAME);
-        // The emulator now fills the other buffers and leaves these alone
-        // until its next hand-over, which waits for this one to be done.
-        if (late) {
-            mixer.mix(audio.data(), n);
-            f.audio = audio.data();
-            f.pixels = nullptr; // being drawn again
-            setup.front.output(f);
-        }
+    void trace_frame(const HostFrame& f, int32_t clock) {
+        if (!setup.trace)
+            return;
+        char words[16 * 12] = "";
+        size_t at = 0;
+        for (int c = 0; c < SOUND_CHANNELS; ++c)
+            at += static_cast<size_t>(std::snprintf(words + at, sizeof words - at, c ? ",%d" : "%d", f.commands[c]));
+        trace("> MSG_PIXEL_FRAME %dx%d frame=0x%03lx clock=%d changed=%d commands=%s", width, height,
+              static_cast<long>(f.value), clock, f.changed, words);
     }
 
     void read_sound(PPCMessage* msg) {
@@ -695,6 +713,11 @@ HostOutcome hostcore_run(HostSetup& setup) {
             if (PPCMessage* msg = PPCGetMessage(h.port)) {
                 const auto id = static_cast<uint32_t>(PPCGetMessageAttr(msg, PPCMSGTAG_ID));
                 const bool returned = PPCGetMessageAttr(msg, PPCMSGTAG_REPLIED) != 0;
+                // The front end sees a request before it is returned, so keys it
+                // taps are down by the time the emulator scans again.
+                if (!returned && setup.front.message)
+                    setup.front.message(id);
+                h.handle(msg);
                 if (!returned) {
                     asks_keys = id == MSG_INPUT_UPDATE;
                     if (!asks_keys) {
@@ -702,11 +725,6 @@ HostOutcome hostcore_run(HostSetup& setup) {
                         last_id = id;
                     }
                 }
-                // The front end sees a request before it is returned, so keys it
-                // taps are down by the time the emulator scans again.
-                if (!returned && setup.front.message)
-                    setup.front.message(id);
-                h.handle(msg);
             } else {
                 break;
             }

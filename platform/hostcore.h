@@ -51,11 +51,14 @@ struct HostFrontEnd {
     // Called at each hand-over; returns the clock in milliseconds to answer with.
     std::function<int32_t(const HostFrame&)> frame;
     // When set, called with the same frame once the hand-over is answered, so
-    // that what a front end writes out overlaps the emulator's next frame; the
-    // mix is then made after the answer too, and `frame` sees only its length
-    // (audio NULL). The emulator draws the next picture by then, so `output`
-    // has no pixels: a picture is taken in `frame`.
+    // that what a front end writes out overlaps the emulator's next frame.
+    // `frame` then sees the input side only: the picture, but neither the
+    // changed pens (rgb as of the last frame, changed 0) nor the mix (audio
+    // NULL, its length given). The emulator draws the next picture by the
+    // time `output` runs, so it has pixels only where keep_picture(index)
+    // asked for a copy.
     std::function<void(const HostFrame&)> output;
+    std::function<bool(int index)> keep_picture;
     // Called after each message from the emulator has been handled.
     std::function<void(uint32_t id)> message;
     // Called when no message came for poll_ms milliseconds (0: never).

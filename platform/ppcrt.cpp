@@ -129,7 +129,7 @@ int PPCWaitPort(PPCMsgPort* port) {
 }
 
 PPCMessage* PPCGetMessage(PPCMsgPort* port) {
-    if (!port)
+    if (!port || !port->waiting.load(std::memory_order_acquire))
         return nullptr;
     std::lock_guard<std::mutex> g(port->lock);
     if (port->queue.empty())
