@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,13 +71,20 @@ void deliver(PPCMsgPort* port, PPCMessage* msg) {
 
 // Each side answers the other within microseconds while a run goes, and a
 // sleep on the condition variable costs two trips through the kernel per
-// message, so a wait first watches the queue for a short while.
-constexpr auto SPIN = std::chrono::microseconds(1000);
+// message, so a wait first watches the queue for a short while; on a single
+// processor that would only keep the other side from running.
+int processors_to_run_on() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+const std::chrono::microseconds spin{processors_to_run_on() > 1 ? 1000 : 0};
 
 bool spin_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
     if (port->waiting.load(std::memory_order_acquire))
         return true;
-    const auto until = std::min(deadline, std::chrono::steady_clock::now() + SPIN);
+    if (spin.count() == 0)
+        return false;
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + spin);
     for (unsigned i = 1;; ++i) {
         if (port->waiting.load(std::memory_order_acquire))
             return true;
