@@ -723,6 +723,8 @@ HostOutcome hostcore_run(HostSetup& setup) {
                     if (!asks_keys) {
                         last_progress = Clock::now();
                         last_id = id;
+                    } else if (watchdog && Clock::now() - last_progress >= patience) {
+                        break; // a page that asks for keys without end may never leave the queue empty
                     }
                 }
             } else {
