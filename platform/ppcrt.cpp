@@ -96,7 +96,6 @@ void deliver(PPCMsgPort* port, PPCMessage* msg) {
     port->arrived.notify_one();
 }
 
-
 bool spin_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
     if (port->waiting.load(std::memory_order_acquire))
         return true;
