@@ -1,11 +1,14 @@
-// kivo-bench nes [image.nes] [--frames N]: runs a cartridge (nestest by
-// default), then the built-in test cartridge, each as a whole headless run of
-// N frames (30000 by default): the run unit and host core as `kivo
-// --headless` drives them, on a virtual clock, with sound at 22000 Hz, no
-// frame skip and the "Scanline" renderer (fresh settings). It prints the
-// emulated frames per second of each run, the test cartridge's last, and
-// before them the machine alone (CPU, scanline interrupts and line renderer
-// drawing every frame, no sound, no run).
+// kivo-bench nes [image.nes] [--frames N] [--rounds R]: runs a cartridge
+// (nestest by default), then the built-in test cartridge, each as a whole
+// headless run of N frames (10000 by default): the run unit and host core as
+// `kivo --headless` drives them, on a virtual clock, with sound at 22000 Hz,
+// no frame skip and the "Scanline" renderer (fresh settings); and beside it
+// the machine alone (CPU, scanline interrupts and line renderer drawing
+// every frame, no sound, no run). Each is measured R times (3 by default),
+// the two in turn, and the best of each is printed in emulated frames per
+// second with the whole run's share of the machine alone; the test
+// cartridge's whole run comes last again as nes_fps.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -159,6 +162,9 @@ double whole_run(const std::string& image, int frames) {
         emulated += f.frameskip + 1;
         return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
     };
+    // As `kivo --headless` does: the mix (and what a front end would write)
+    // is made once the hand-over is answered.
+    setup.front.output = [](const HostFrame&) {};
     const HostOutcome out = hostcore_run(setup);
     if (out.task_running) {
         // The emulator is stuck: its thread cannot be joined, so leave now.
@@ -178,42 +184,52 @@ double whole_run(const std::string& image, int frames) {
 
 int bench_nes(int argc, char** argv) {
     bool smoke = false;
-    int frames = 30000;
+    int frames = 10000, rounds = 3;
     std::vector<std::string> images;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else images.push_back(argv[i]);
     }
-    if (smoke) frames = 30;
+    if (smoke) frames = 30, rounds = 1;
     if (frames < 1) frames = 1;
+    if (rounds < 1) rounds = 1;
     if (images.empty()) images.push_back(testdata("nestest.nes"));
-    for (const std::string& path : images) {
-        std::vector<unsigned char> image;
-        if (!read_file(path, image)) {
-            if (smoke) continue;
-            std::fprintf(stderr, "nes: cannot read %s\n", path.c_str());
-            return 1;
-        }
-        const double fps = run(image, frames);
-        if (fps < 0) {
-            std::fprintf(stderr, "nes: %s does not load\n", path.c_str());
-            return 1;
-        }
-        std::printf("nes_machine_%s %.0f frames/s\n", path.substr(path.rfind('/') + 1).c_str(), fps);
-    }
     images.push_back(""); // the built-in test cartridge
     double last = 0;
     for (const std::string& path : images) {
-        if (!path.empty() && !std::filesystem::exists(path)) continue; // a smoke run without the test data
-        const double fps = whole_run(path, frames);
         const std::string name = path.empty() ? "testcart" : path.substr(path.rfind('/') + 1);
-        if (fps < 0) {
-            std::fprintf(stderr, "nes: the whole run of %s failed\n", name.c_str());
+        std::vector<unsigned char> image;
+        if (path.empty()) {
+            image.assign(nes_testcart_image, nes_testcart_image + nes_testcart_size);
+        } else if (!read_file(path, image)) {
+            if (smoke) continue; // a smoke run without the test data
+            std::fprintf(stderr, "nes: cannot read %s\n", path.c_str());
             return 1;
         }
-        std::printf("nes_run_%s %.0f frames/s\n", name.c_str(), fps);
-        last = fps;
+        // The two alternate, and each keeps its best round, so that a busy
+        // moment of the machine weighs on neither alone.
+        double machine = 0, whole = 0;
+        for (int r = 0; r < rounds; r++) {
+            const double m = run(image, frames);
+            if (m < 0) {
+                std::fprintf(stderr, "nes: %s does not load\n", name.c_str());
+                return 1;
+            }
+            const double w = whole_run(path, frames);
+            if (w < 0) {
+                std::fprintf(stderr, "nes: the whole run of %s failed\n", name.c_str());
+                return 1;
+            }
+            machine = std::max(machine, m);
+            whole = std::max(whole, w);
+        }
+        std::printf("nes_machine_%s %.0f frames/s\n", name.c_str(), machine);
+        std::printf("nes_run_%s %.0f frames/s\n", name.c_str(), whole);
+        std::printf("nes_run_share_%s %.0f %% of the machine alone\n", name.c_str(),
+                    machine > 0 ? 100 * whole / machine : 0);
+        last = whole;
     }
     std::printf("nes_fps %.0f frames/s\n", last); // the test cartridge's whole run
     return 0;

@@ -110,9 +110,29 @@ constexpr std::array<InputPortDefault, INPUT_PORT_DEFAULTS> build_defaults() {
 
 uint32_t kind_of(const InputPortEntry* in) { return in->type & IPT_KIND_MASK; }
 
+// The default row of each player's kinds below 64, looked up once: the
+// input ports ask for rows on every frame. A type without a row of its own
+// has the last one.
+constexpr uint32_t INDEXED_KINDS = 64;
+constexpr std::array<std::array<uint8_t, INDEXED_KINDS>, 4> build_index() {
+    const std::array<InputPortDefault, INPUT_PORT_DEFAULTS> rows = build_defaults();
+    std::array<std::array<uint8_t, INDEXED_KINDS>, 4> index{};
+    for (uint32_t player = 0; player < 4; player++)
+        for (uint32_t kind = 0; kind < INDEXED_KINDS; kind++) {
+            int found = INPUT_PORT_DEFAULTS - 1;
+            for (int r = INPUT_PORT_DEFAULTS - 1; r >= 0; r--)
+                if (rows[static_cast<size_t>(r)].type == (player << 16 | kind)) found = r;
+            index[player][kind] = static_cast<uint8_t>(found);
+        }
+    return index;
+}
+constexpr std::array<std::array<uint8_t, INDEXED_KINDS>, 4> default_index = build_index();
+
 const InputPortDefault& default_row(uint32_t type) {
+    const uint32_t key = type & IPT_DEFAULT_MASK;
+    if ((key & IPT_KIND_MASK) < INDEXED_KINDS) return inputport_defaults[default_index[key >> 16][key & IPT_KIND_MASK]];
     for (const InputPortDefault& row : inputport_defaults)
-        if (row.type == (type & IPT_DEFAULT_MASK)) return row;
+        if (row.type == key) return row;
     return inputport_defaults[INPUT_PORT_DEFAULTS - 1];
 }
 

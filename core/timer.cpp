@@ -16,6 +16,7 @@ namespace {
 TimerEntry timers[MAX_TIMERS];
 TimerEntry* timer_free_head;
 TimerEntry* timer_head;
+TimerEntry* timer_tail;
 double base_time;
 double global_offset;
 
@@ -37,18 +38,25 @@ double now() {
 double sort_key(const TimerEntry* t) { return t->enabled ? t->expire : TIMER_FOREVER; }
 
 // Inserts in front of the first timer with a greater key, so equal keys keep
-// the order in which they were set.
+// the order in which they were set. Timers set for ever (reset every frame or
+// line by the interrupt machinery) belong at the end, which is taken at once.
 void insert(TimerEntry* timer) {
     const double key = sort_key(timer);
     TimerEntry* prev = nullptr;
     TimerEntry* t = timer_head;
-    while (t != nullptr && sort_key(t) <= key) {
-        prev = t;
-        t = t->next;
+    if (timer_tail != nullptr && sort_key(timer_tail) <= key) {
+        prev = timer_tail;
+        t = nullptr;
+    } else {
+        while (t != nullptr && sort_key(t) <= key) {
+            prev = t;
+            t = t->next;
+        }
     }
     timer->prev = prev;
     timer->next = t;
     if (t != nullptr) t->prev = timer;
+    else timer_tail = timer;
     if (prev != nullptr) prev->next = timer;
     else timer_head = timer;
 }
@@ -57,6 +65,7 @@ void unlink(TimerEntry* timer) {
     if (timer->prev != nullptr) timer->prev->next = timer->next;
     else timer_head = timer->next;
     if (timer->next != nullptr) timer->next->prev = timer->prev;
+    else timer_tail = timer->prev;
     timer->next = timer->prev = nullptr;
 }
 
@@ -127,7 +136,7 @@ void timer_init() {
     base_time = 0;
     global_offset = 0;
     memset(timers, 0, sizeof timers);
-    timer_head = nullptr;
+    timer_head = timer_tail = nullptr;
     for (int i = 0; i < MAX_TIMERS; i++) timers[i].next = i + 1 < MAX_TIMERS ? &timers[i + 1] : nullptr;
     timer_free_head = &timers[0];
 

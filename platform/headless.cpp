@@ -38,7 +38,8 @@ const char usage_text[] =
     "  --frameskip N       frames skipped between drawn ones, 0-3\n"
     "  --rotate-left, --rotate-right, --flipx, --flipy\n"
     "  --trace FILE        one line per message between emulator and host\n"
-    "  --watchdog S        give up after S seconds without a message (default 30, 0 off)\n"
+    "  --watchdog S        give up after S seconds without a frame or a page drawn\n"
+    "                      (headless: default 30; window: off unless given; 0 off)\n"
     "  --debug-con FILE    the emulator's debug console (default standard error)\n"
     "  --mouse             player 2's port is a mouse\n"
     "window only:\n"
@@ -51,6 +52,8 @@ const char usage_text[] =
     "  --script FILE       input by hand-over: 'at N press|release|tap KEY',\n"
     "                      'at N joy P left|right|up|down|b1..b4 0|1', 'at N mouse DX DY', 'at N quit'\n"
     "  --keys K1,K2,...    keys tapped at successive key waits\n"
+    "                      (once they are used up, or without them, a key wait that finds\n"
+    "                      no key down gets a tap of SPACE, which every page takes)\n"
     "  --idle-release MS   a tapped key is released once the emulator has spun MS ms\n"
     "                      of its own CPU time without a message (default 200)\n";
 
@@ -233,6 +236,11 @@ bool read_script(const std::string& path, std::multimap<int, ScriptAction>& out,
     return true;
 }
 
+// The key a headless run taps by itself at a key wait that nothing else
+// answers: the notice, credits and information pages all take it, and a key
+// wait is never a game's frame, so no game sees it.
+constexpr int AUTO_KEY = OSD_KEY_SPACE;
+
 // The headless front end: a virtual clock, scripted input, chosen pictures
 // and the mix written to files.
 struct Headless {
@@ -286,13 +294,8 @@ struct Headless {
         }
     }
 
+    // Before the answer: the input for the next frames and the clock.
     int32_t frame(const HostFrame& f) {
-        if (wav.file)
-            wav.add(f.audio, f.audio_samples);
-        if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
-            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
-            failed_file = true;
-        }
         auto range = script.equal_range(f.index);
         for (auto it = range.first; it != range.second; ++it)
             act(it->second);
@@ -300,6 +303,16 @@ struct Headless {
             host_set_key(0, true);
         emulated += f.frameskip + 1;
         return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
+    }
+
+    // After the answer, while the emulator goes on: the files.
+    void output(const HostFrame& f) {
+        if (wav.file)
+            wav.add(f.audio, f.audio_samples);
+        if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
+            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
+            failed_file = true;
+        }
     }
 
     void message(uint32_t id) {
@@ -311,8 +324,8 @@ struct Headless {
             tap_fresh = false;
         else if (!tapped.empty())
             release_taps();
-        if (id == MSG_INPUT_UPDATE && !any && next_key < keys.size()) {
-            tap(keys[next_key++]);
+        if (id == MSG_INPUT_UPDATE && !any) {
+            tap(next_key < keys.size() ? keys[next_key++] : AUTO_KEY);
             tap_fresh = false; // this message is over: the next one releases it
         }
     }
@@ -478,6 +491,8 @@ int kivo_main(int argc, char** argv) {
     }
     setup.require_display = hl.frames > 0 || !hl.pngs.empty() || !hl.wav_path.empty();
     setup.front.frame = [&hl](const HostFrame& f) { return hl.frame(f); };
+    setup.front.output = [&hl](const HostFrame& f) { hl.output(f); };
+    setup.front.keep_picture = [&hl](int index) { return hl.pngs.count(index) != 0; };
     setup.front.message = [&hl](uint32_t id) { hl.message(id); };
     setup.front.poll_ms = idle_release;
     hl.idle_release = idle_release;

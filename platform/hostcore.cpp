@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -157,15 +158,19 @@ struct Host {
     int frames_per_second = 60;
 
     // The display: two pixel buffers with margins, open between
-    // MSG_VIDEO_OPEN and MSG_VIDEO_CLOSE.
+    // MSG_VIDEO_OPEN and MSG_VIDEO_CLOSE. Their pens and background are
+    // their own, but they share one picture: systems that redraw only what
+    // changed find the last frame whole in whichever buffer they fill, with
+    // no copy at each hand-over.
     bool display_open = false;
     bool display_seen = false; // opened during this run
     int width = 0, height = 0;
     PixelBuffer pixel[2]{};
-    std::vector<uint8_t> pixel_memory[2];
+    std::vector<uint8_t> pixel_memory;
     int expected_buffer = 0;
     int handovers = 0;
     uint32_t rgb[256]{};
+    std::vector<uint8_t> kept; // a picture an output hook asked for
 
     // The channel buffers of every run, each channel with its own area.
     ChannelBuffer channels[2]{};
@@ -207,6 +212,26 @@ struct Host {
         std::fprintf(stderr, "kivo: protocol error: %s (id %u): %s in state %s\n", id_name(id), id, what,
                      state_name(state));
         stop(HOST_EXIT_PROTOCOL);
+    }
+
+    // What a run the watchdog gives up on was doing, for its one line.
+    std::string stuck(bool asks_keys, uint32_t last_id) const {
+        bool held = false;
+        for (int k = 1; k < 256 && !held; ++k)
+            held = std::atomic_ref<uint8_t>(shared_input.keys[k]).load(std::memory_order_relaxed) != 0;
+        if (asks_keys)
+            return "the emulator waits for a key at a page";
+        if (state == State::START)
+            return "the emulator has not announced its systems";
+        std::string what = "the emulator sends nothing in state ";
+        what += state_name(state);
+        if (last_id == MSG_PIXEL_FRAME)
+            what += " after hand-over " + std::to_string(handovers - 1);
+        else if (last_id)
+            what += std::string(" after ") + id_name(last_id);
+        if (held)
+            what += ", a key held down";
+        return what;
     }
 
     void give_answer(intptr_t word, uint32_t id) { PPCSendMessage(task_port, answer, word, 0, id); }
@@ -387,14 +412,14 @@ struct Host {
             width = req->width;
             height = req->height;
             const int pitch = (width + 32 + 3) & ~3;
+            pixel_memory.assign(static_cast<size_t>(pitch) * (height + 16), 0);
             for (int b = 0; b < 2; ++b) {
-                pixel_memory[b].assign(static_cast<size_t>(pitch) * (height + 16), 0);
                 pixel[b] = PixelBuffer{};
                 pixel[b].x_origin = 16;
                 pixel[b].y_origin = 8;
                 pixel[b].row_bytes = pitch;
                 pixel[b].pixel_bytes = 1;
-                pixel[b].base = pixel_memory[b].data();
+                pixel[b].base = pixel_memory.data();
                 reply.pixel[b] = &pixel[b];
             }
             std::memset(rgb, 0, sizeof rgb);
@@ -433,6 +458,60 @@ struct Host {
             return;
         }
         PixelBuffer& p = pixel[b];
+        const ChannelBuffer& cb = channels[b];
+        if (!Mixer::allowed(cb)) {
+            protocol_error("new data that was not copied", MSG_PIXEL_FRAME);
+            return;
+        }
+        HostFrame f{};
+        f.index = handovers;
+        f.value = value;
+        f.frameskip = fs;
+        f.width = width;
+        f.height = height;
+        f.pixels = p.base + p.y_origin * p.row_bytes + p.x_origin;
+        f.pitch = p.row_bytes;
+        f.rgb = rgb;
+        f.background_pen = p.background_pen;
+        f.frames_per_second = frames_per_second;
+        for (int c = 0; c < SOUND_CHANNELS; ++c)
+            f.commands[c] = cb.channel[c].command;
+        audio_fraction += static_cast<int64_t>(fs + 1) * MIX_RATE;
+        f.audio_samples = static_cast<size_t>(audio_fraction / frames_per_second);
+        audio_fraction -= static_cast<int64_t>(f.audio_samples) * frames_per_second;
+
+        // With an output hook only the input and the clock come before the
+        // answer; the pens, the mix and the trace line wait until the
+        // emulator is on its next frame, as the buffers of this one stay as
+        // they are until then. The picture alone does not, so one that is
+        // kept is copied first.
+        const bool late = static_cast<bool>(setup.front.output);
+        if (!late)
+            take_frame(f, cb);
+        const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
+        if (late && setup.front.keep_picture && setup.front.keep_picture(f.index)) {
+            kept.resize(static_cast<size_t>(height * f.pitch));
+            std::memcpy(kept.data(), f.pixels, static_cast<size_t>((height - 1) * f.pitch + width));
+            f.pixels = kept.data();
+        } else if (late) {
+            f.pixels = nullptr;
+        }
+        if (!late)
+            trace_frame(f, clock);
+        expected_buffer = 1 - b;
+        ++handovers;
+        PPCReplyMessage(msg);
+        give_answer(clock, MSG_PIXEL_FRAME);
+        if (late) {
+            take_frame(f, cb);
+            trace_frame(f, clock);
+            setup.front.output(f);
+        }
+    }
+
+    // The pens changed with a frame, its sound commands and its mix.
+    void take_frame(HostFrame& f, const ChannelBuffer& cb) {
+        const PixelBuffer& p = pixel[f.value & 1];
         int changed = 0;
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry& e = p.palette[i];
@@ -441,54 +520,22 @@ struct Host {
             ++changed;
             rgb[i] = static_cast<uint32_t>(e.red) << 16 | static_cast<uint32_t>(e.green) << 8 | e.blue;
         }
-        const uint8_t* picture = p.base + p.y_origin * p.row_bytes + p.x_origin;
-        // Systems that redraw only what changed draw into one buffer; the
-        // other one must hold the same picture.
-        PixelBuffer& q = pixel[1 - b];
-        uint8_t* other = q.base + q.y_origin * q.row_bytes + q.x_origin;
-        for (int r = 0; r < height; ++r)
-            std::memcpy(other + r * q.row_bytes, picture + r * p.row_bytes, static_cast<size_t>(width));
-
-        HostFrame f{};
-        f.index = handovers;
-        f.value = value;
-        f.frameskip = fs;
-        f.width = width;
-        f.height = height;
-        f.pixels = picture;
-        f.pitch = p.row_bytes;
-        f.rgb = rgb;
-        f.background_pen = p.background_pen;
         f.changed = changed;
-        f.frames_per_second = frames_per_second;
-        const ChannelBuffer& cb = channels[b];
-        for (int c = 0; c < SOUND_CHANNELS; ++c)
-            f.commands[c] = cb.channel[c].command;
-        if (!mixer.take(cb)) {
-            protocol_error("new data that was not copied", MSG_PIXEL_FRAME);
-            return;
-        }
-        audio_fraction += static_cast<int64_t>(fs + 1) * MIX_RATE;
-        const size_t n = static_cast<size_t>(audio_fraction / frames_per_second);
-        audio_fraction -= static_cast<int64_t>(n) * frames_per_second;
-        audio.resize(n);
-        mixer.mix(audio.data(), n);
+        mixer.take(cb);
+        audio.resize(f.audio_samples);
+        mixer.mix(audio.data(), f.audio_samples);
         f.audio = audio.data();
-        f.audio_samples = n;
+    }
 
-        const int32_t clock = setup.front.frame ? setup.front.frame(f) : 0;
-        if (setup.trace) {
-            char words[16 * 12] = "";
-            size_t at = 0;
-            for (int c = 0; c < SOUND_CHANNELS; ++c)
-                at += static_cast<size_t>(std::snprintf(words + at, sizeof words - at, c ? ",%d" : "%d", f.commands[c]));
-            trace("> MSG_PIXEL_FRAME %dx%d frame=0x%03lx clock=%d changed=%d commands=%s", width, height,
-                  static_cast<long>(value), clock, changed, words);
-        }
-        expected_buffer = 1 - b;
-        ++handovers;
-        PPCReplyMessage(msg);
-        give_answer(clock, MSG_PIXEL_FRAME);
+    void trace_frame(const HostFrame& f, int32_t clock) {
+        if (!setup.trace)
+            return;
+        char words[16 * 12] = "";
+        size_t at = 0;
+        for (int c = 0; c < SOUND_CHANNELS; ++c)
+            at += static_cast<size_t>(std::snprintf(words + at, sizeof words - at, c ? ",%d" : "%d", f.commands[c]));
+        trace("> MSG_PIXEL_FRAME %dx%d frame=0x%03lx clock=%d changed=%d commands=%s", width, height,
+              static_cast<long>(f.value), clock, f.changed, words);
     }
 
     void read_sound(PPCMessage* msg) {
@@ -638,29 +685,36 @@ HostOutcome hostcore_run(HostSetup& setup) {
     shared_input.port1.device = 1;
     shared_input.port2.device = setup.mouse ? 2 : 1;
     ppc_start_task(setup.entry ? setup.entry : kivo_task_main, &h.startup, h.task_port, h.port);
+    // The watchdog counts progress, not messages: an emulator waiting for a
+    // key at a page keeps sending input updates and gets nowhere, so only the
+    // other messages (hand-overs, page draws, files, the run's start and end)
+    // wind it up again.
+    using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::seconds(setup.watchdog_seconds);
-    auto last_message = std::chrono::steady_clock::now();
+    const bool watchdog = setup.watchdog_seconds > 0;
+    const bool polls = setup.front.poll_ms > 0 && setup.front.poll;
+    auto last_progress = Clock::now();
+    uint32_t last_id = 0;
+    bool asks_keys = false; // input updates, and nothing else, since the last progress
     while (!h.finished) {
-        bool arrived;
-        if (setup.front.poll_ms > 0 && setup.front.poll) {
-            arrived = ppc_wait_port_until(h.port, std::chrono::steady_clock::now() +
-                                                      std::chrono::milliseconds(setup.front.poll_ms));
-            if (!arrived) {
-                setup.front.poll();
-                if (setup.watchdog_seconds <= 0 || std::chrono::steady_clock::now() - last_message < patience)
-                    continue;
-            }
-        } else {
-            arrived = setup.watchdog_seconds > 0
-                          ? ppc_wait_port_until(h.port, std::chrono::steady_clock::now() + patience)
-                          : ppc_wait_port_forever(h.port);
-        }
-        last_message = std::chrono::steady_clock::now();
-        if (!arrived) {
-            std::fprintf(stderr, "kivo: watchdog: no message from the emulator for %d s in state %s\n",
-                         setup.watchdog_seconds, state_name(h.state));
+        const auto now = Clock::now();
+        if (watchdog && now - last_progress >= patience) {
+            std::fprintf(stderr, "kivo: watchdog: no frame for %d s: %s\n", setup.watchdog_seconds,
+                         h.stuck(asks_keys, last_id).c_str());
             h.stop(HOST_EXIT_WATCHDOG);
             break;
+        }
+        auto deadline = Clock::time_point::max();
+        if (polls)
+            deadline = now + std::chrono::milliseconds(setup.front.poll_ms);
+        if (watchdog)
+            deadline = std::min(deadline, last_progress + patience);
+        const bool arrived = deadline == Clock::time_point::max() ? ppc_wait_port_forever(h.port)
+                                                                   : ppc_wait_port_until(h.port, deadline);
+        if (!arrived) {
+            if (polls)
+                setup.front.poll();
+            continue;
         }
         while (!h.finished)
             if (PPCMessage* msg = PPCGetMessage(h.port)) {
@@ -671,6 +725,15 @@ HostOutcome hostcore_run(HostSetup& setup) {
                 if (!returned && setup.front.message)
                     setup.front.message(id);
                 h.handle(msg);
+                if (!returned) {
+                    asks_keys = id == MSG_INPUT_UPDATE;
+                    if (!asks_keys) {
+                        last_progress = Clock::now();
+                        last_id = id;
+                    } else if (watchdog && Clock::now() - last_progress >= patience) {
+                        break; // a page that asks for keys without end may never leave the queue empty
+                    }
+                }
             } else {
                 break;
             }

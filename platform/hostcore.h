@@ -35,13 +35,13 @@ struct HostFrame {
     intptr_t value;         // the frame value
     int frameskip;          // from the frame value
     int width, height;
-    const uint8_t* pixels;  // row 0 of the picture: one pen per pixel
+    const uint8_t* pixels;  // row 0 of the picture: one pen per pixel, until the answer
     int pitch;              // bytes from one row to the next
     const uint32_t* rgb;    // the 256 pens as 0xRRGGBB, changes applied
     int background_pen;
     int changed;            // palette entries changed with this frame
     int32_t commands[SOUND_CHANNELS];
-    const int16_t* audio;   // the mix of this hand-over, MIX_RATE mono
+    const int16_t* audio;   // the mix of this hand-over, MIX_RATE mono (see HostFrontEnd)
     size_t audio_samples;
     int frames_per_second;  // of the running system
 };
@@ -50,6 +50,15 @@ struct HostFrame {
 struct HostFrontEnd {
     // Called at each hand-over; returns the clock in milliseconds to answer with.
     std::function<int32_t(const HostFrame&)> frame;
+    // When set, called with the same frame once the hand-over is answered, so
+    // that what a front end writes out overlaps the emulator's next frame.
+    // `frame` then sees the input side only: the picture, but neither the
+    // changed pens (rgb as of the last frame, changed 0) nor the mix (audio
+    // NULL, its length given). The emulator draws the next picture by the
+    // time `output` runs, so it has pixels only where keep_picture(index)
+    // asked for a copy.
+    std::function<void(const HostFrame&)> output;
+    std::function<bool(int index)> keep_picture;
     // Called after each message from the emulator has been handled.
     std::function<void(uint32_t id)> message;
     // Called when no message came for poll_ms milliseconds (0: never).

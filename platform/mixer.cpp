@@ -9,6 +9,15 @@ void Mixer::reset() {
     master = 100;
 }
 
+bool Mixer::allowed(const ChannelBuffer& buffer) {
+    for (int i = 0; i < SOUND_CHANNELS; ++i) {
+        const int32_t cmd = buffer.channel[i].command;
+        if ((cmd & SOUND_CMD_NEW_DATA) && !(cmd & SOUND_CMD_DATA_COPIED))
+            return false;
+    }
+    return true;
+}
+
 bool Mixer::take(const ChannelBuffer& buffer) {
     if (buffer.flags & CHANNEL_FLAG_VOLUME)
         master = std::clamp(buffer.master_volume, 0, 100);

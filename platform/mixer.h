@@ -38,5 +38,7 @@ struct Mixer {
     // Takes a buffer's master volume (when flagged) and command words; false
     // on a command the protocol does not allow (new data not copied).
     bool take(const ChannelBuffer& buffer);
+    // False when take() would refuse the buffer.
+    static bool allowed(const ChannelBuffer& buffer);
     void mix(int16_t* out, size_t samples);
 };

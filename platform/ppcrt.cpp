@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,6 +32,7 @@ struct PPCMsgPort {
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<PPCMessage*> queue;
+    std::atomic<bool> waiting{false}; // the queue is not empty; read without the lock
     void (*handler)(PPCMessage*, void*) = nullptr;
     void* handler_ctx = nullptr;
     bool never_blocks = false;
@@ -38,6 +41,33 @@ struct PPCMsgPort {
 };
 
 namespace {
+
+// Each side answers the other within microseconds while a run goes, and a
+// sleep on the condition variable costs two trips through the kernel per
+// message, so a wait first watches the queue for a short while; on a single
+// processor that would only keep the other side from running.
+int processors_to_run_on() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+const std::chrono::microseconds spin{processors_to_run_on() > 1 ? 1000 : 0};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The two sides take a port's lock for a moment at a time, and a sleep in
+// the kernel over it would cost more than the wait: a few tries come first.
+std::unique_lock<std::mutex> lock_port(PPCMsgPort* port) {
+    for (int i = 0; spin.count() && i < 200; ++i) {
+        if (port->lock.try_lock())
+            return std::unique_lock<std::mutex>(port->lock, std::adopt_lock);
+        relax();
+    }
+    return std::unique_lock<std::mutex>(port->lock);
+}
 
 std::mutex task_lock;
 const HostStartupInfo* task_startup = nullptr;
@@ -59,10 +89,31 @@ void deliver(PPCMsgPort* port, PPCMessage* msg) {
         return;
     }
     {
-        std::lock_guard<std::mutex> g(port->lock);
+        auto g = lock_port(port);
         port->queue.push_back(msg);
+        port->waiting.store(true, std::memory_order_release);
     }
     port->arrived.notify_one();
+}
+
+bool spin_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
+    if (port->waiting.load(std::memory_order_acquire))
+        return true;
+    if (spin.count() == 0)
+        return false;
+    // Short bursts, and the processor handed on between them: on a busy
+    // machine the thread being waited for may need it.
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + spin);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (port->waiting.load(std::memory_order_acquire))
+                return true;
+            relax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
 }
 
 } // namespace
@@ -93,26 +144,27 @@ int PPCWaitPort(PPCMsgPort* port) {
         return 0;
     if (port->never_blocks) {
         {
-            std::lock_guard<std::mutex> g(port->lock);
+            auto g = lock_port(port);
             if (!port->queue.empty())
                 return 1;
         }
         if (port->idle)
             port->idle(port->idle_ctx);
-        std::lock_guard<std::mutex> g(port->lock);
+        auto g = lock_port(port);
         return port->queue.empty() ? 0 : 1;
     }
     return ppc_wait_port_forever(port) ? 1 : 0;
 }
 
 PPCMessage* PPCGetMessage(PPCMsgPort* port) {
-    if (!port)
+    if (!port || !port->waiting.load(std::memory_order_acquire))
         return nullptr;
-    std::lock_guard<std::mutex> g(port->lock);
+    auto g = lock_port(port);
     if (port->queue.empty())
         return nullptr;
     PPCMessage* msg = port->queue.front();
     port->queue.pop_front();
+    port->waiting.store(!port->queue.empty(), std::memory_order_relaxed);
     return msg;
 }
 
@@ -269,12 +321,16 @@ PPCMsgPort* ppc_make_port() { return new PPCMsgPort; }
 void ppc_free_port(PPCMsgPort* port) { delete port; }
 
 bool ppc_wait_port_until(PPCMsgPort* port, std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> g(port->lock);
+    if (spin_until(port, deadline))
+        return true;
+    auto g = lock_port(port);
     return port->arrived.wait_until(g, deadline, [port] { return !port->queue.empty(); });
 }
 
 bool ppc_wait_port_forever(PPCMsgPort* port) {
-    std::unique_lock<std::mutex> g(port->lock);
+    if (spin_until(port, std::chrono::steady_clock::time_point::max()))
+        return true;
+    auto g = lock_port(port);
     port->arrived.wait(g, [port] { return !port->queue.empty(); });
     return true;
 }

@@ -21,6 +21,7 @@
 //   clear at F                 clear the screen at emulated frame F
 //   tone CH RATE PERIOD VOL    a square wave of PERIOD samples streamed on CH
 //   readkey                    wait for a key with osd_read_key and print its code
+//   deaf                       a page that reads keys for ever and takes none
 //   samples NAME...            load the named samples with readsamples and print each
 // Each frame runs the hot keys, the picture, the sound, and on every
 // (frameskip + 1)-th frame the hand-over; the loop ends when the hot keys
@@ -276,6 +277,11 @@ int run_script(const std::string& text, const char* game) {
             }
             std::free(set);
             continue;
+        }
+        if (op == "deaf") {
+            std::fflush(stdout);
+            for (;;)
+                osd_read_key();
         }
         if (op == "readkey") {
             std::printf("key %d\n", osd_read_key());

@@ -78,13 +78,17 @@ int square(int& count, int period, unsigned char& out) {
 // as square(), the half periods counted at once rather than one at a time,
 // since a short period would otherwise cost many steps a sample for nothing
 // heard.
-void square_skip(int& count, int period, unsigned char& out) {
-    count -= SAMPLE_UNITS;
-    if (count <= 0) {
-        const int halves = -count / period + 1;
-        count += halves * period;
-        out ^= static_cast<unsigned char>(halves & 1);
+void square_skip(int& count, int period, unsigned char& out, int samples = 1) {
+    // Over several samples at once the count ends where it would one sample
+    // at a time, the half periods having brought it back above 0.
+    const int64_t c = count - static_cast<int64_t>(samples) * SAMPLE_UNITS;
+    if (c > 0) {
+        count = static_cast<int>(c);
+        return;
     }
+    const int64_t halves = -c / period + 1;
+    count = static_cast<int>(c + halves * period);
+    out ^= static_cast<unsigned char>(halves & 1);
 }
 
 // Level 15 down to 0, then 0 up to 15.
@@ -115,23 +119,25 @@ int triangle(NESChip& p) {
 // A silent triangle over one sample: the same count and step as triangle().
 // A step falls due at a count of 0 or below and is taken when more time is
 // left to run, so the count ends at the least value not below 0.
-void triangle_skip(NESChip& p) {
+void triangle_skip(NESChip& p, int samples = 1) {
     const int per = p.period[2];
     if (per <= 0)
         return;
-    int count = p.count[2];
+    int64_t count = p.count[2];
     if (count <= 0) { // due from the last sample, and time is left
-        const int steps = -count / per + 1;
+        const int64_t steps = -count / per + 1;
         count += steps * per;
-        p.tri_phase = (p.tri_phase + steps) & 31;
+        p.tri_phase = static_cast<int>((p.tri_phase + steps) & 31);
     }
-    count -= TRI_UNITS;
+    // A count that ends a sample at 0 takes its step at the next one, where
+    // the steps of several samples at once take it as well.
+    count -= static_cast<int64_t>(samples) * TRI_UNITS;
     if (count < 0) {
-        const int steps = (-count + per - 1) / per;
+        const int64_t steps = (-count + per - 1) / per;
         count += steps * per;
-        p.tri_phase = (p.tri_phase + steps) & 31;
+        p.tri_phase = static_cast<int>((p.tri_phase + steps) & 31);
     }
-    p.count[2] = count;
+    p.count[2] = static_cast<int>(count);
 }
 
 void write_handler(int chip, int offset, int data) {
@@ -234,6 +240,18 @@ void NESUpdateOne(int chip, int end) {
     end = std::min(end, NESBufSize);
     if (end - p.pos <= 0)
         return;
+    if (p.length[0] <= 0 && p.length[1] <= 0 && p.length[2] <= 0) {
+        // Nothing is heard until a register changes: the waves move on at
+        // once and the block is silence.
+        const int n = end - p.pos;
+        for (int ch = 0; ch < 2; ++ch)
+            square_skip(p.count[ch], p.period[ch], p.output[ch], n);
+        triangle_skip(p, n);
+        const size_t width = sample_16bit ? sizeof(int16_t) : sizeof(int8_t);
+        std::memset(static_cast<char*>(p.buffer) + static_cast<size_t>(p.pos) * width, 0, static_cast<size_t>(n) * width);
+        p.pos = end;
+        return;
+    }
     for (int s = p.pos; s < end; ++s) {
         // A channel whose length ran out is silent, but its wave runs on.
         int64_t w = 0;

@@ -9,12 +9,15 @@
                                       and read-only from a ZIP
   hostrun.py exit DIR CODE TEXT EXE ARGS...
                                       EXE ARGS ends with CODE and TEXT on stderr
+  hostrun.py stuck DIR EXE            stuck runs end on the watchdog, each with
+                                      one line saying what the emulator waited for
 """
 import os
 import random
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 import zlib
 
@@ -59,7 +62,9 @@ def fixture(d):
     with open(os.path.join(d, "files.stub"), "wb") as f:
         f.write(script)
     for name, text in (("hang.stub", "#!kivo-stub\nhang\n"), ("unknown.stub", "#!kivo-stub\nsend 8\n"),
-                       ("frame.stub", "#!kivo-stub\nsend 4\n"), ("vector.stub", "#!kivo-stub\nsend 5\n")):
+                       ("frame.stub", "#!kivo-stub\nsend 4\n"), ("vector.stub", "#!kivo-stub\nsend 5\n"),
+                       ("deaf.stub", "#!kivo-stub\ndisplay 256 240\ncolors\ndeaf\n"),
+                       ("deafblank.stub", "#!kivo-stub\ndeaf\n")):
         with open(os.path.join(d, name), "w") as f:
             f.write(text)
     expected = (
@@ -164,6 +169,32 @@ def exit_code(d, code, text, exe, args):
     return 0
 
 
+# Runs that never get anywhere, and what the watchdog's line says of each.
+# Every one answers key waits on its own (no --keys), so only the watchdog
+# can end it.
+STUCK = [
+    # stub, extra options, the line after "kivo: watchdog: "
+    ("deaf.stub", [], "no frame for 2 s: the emulator waits for a key at a page"),
+    ("deafblank.stub", ["--keys", "ESC,Q"], "no frame for 2 s: the emulator waits for a key at a page"),
+    ("hang.stub", [], "no frame for 2 s: the emulator sends nothing in state RUN after MSG_CLOSE_FILE"),
+]
+
+
+def stuck(d, exe):
+    failures = 0
+    for stub, extra, line in STUCK:
+        start = time.monotonic()
+        run = subprocess.run([exe, "--headless", "--watchdog", "2"] + extra + ["coleco", stub], cwd=d,
+                             capture_output=True, timeout=60)
+        took = time.monotonic() - start
+        err = run.stderr.decode(errors="replace")
+        if run.returncode != 3 or err != "kivo: watchdog: " + line + "\n" or took > 12:
+            print("%s: wanted exit 3 and the one line '%s' within a few seconds; got exit %d after %.1f s:\n%s"
+                  % (stub, line, run.returncode, took, err))
+            failures += 1
+    return 1 if failures else 0
+
+
 SYSTEMS = [("nes", "NES/Famicom"), ("coleco", "Colecovision"), ("genesis", "Sega Megadrive/Genesis"),
            ("trs80", "Tandy TRS-80 Model I"), ("trs80_m3", "Tandy TRS-80 Model III"),
            ("cgenie", "EACA Colour Genie 2000")]
@@ -183,6 +214,8 @@ def main(argv):
         return fixture(argv[2])
     if argv[1] == "scripted":
         return scripted(argv[2], argv[3], argv[4])
+    if argv[1] == "stuck":
+        return stuck(argv[2], argv[3])
     if argv[1] == "list":
         return listing(argv[2])
     if argv[1] == "discs":
