@@ -1,0 +1,209 @@
+// The Megadrive's renderer. Each line is built span by span (one name word
+// and one pattern row for each 8 pixels of a plane), then merged with the
+// sprite layer, which the merge clears as it reads it.
+#include "systems/genesis/genesis_video.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/driver.h"
+#include "host/osdepend.h"
+#include "systems/genesis/genesis_vdp.h"
+
+namespace {
+
+// Tried from the lowest nibble up: 1 plane B, 2 plane A, 3 sprite; by
+// A priority x 4 + B priority x 2 + sprite priority.
+constexpr uint16_t priorities[8] = {0x123, 0x123, 0x231, 0x213, 0x132, 0x123, 0x312, 0x123};
+
+constexpr int SPRITE_PASS_LIMIT = 256; // a link byte names at most 256 entries
+
+inline unsigned vram16(unsigned a) { return static_cast<unsigned>(vdp_vram[a & 0xFFFF]) << 8 | vdp_vram[(a + 1) & 0xFFFF]; }
+// Row r of a pattern as eight nibbles, the leftmost pixel highest.
+inline uint32_t pattern_row(unsigned pattern, unsigned r) {
+    const unsigned a = (pattern * 32 + r * 4) & 0xFFFF;
+    return static_cast<uint32_t>(vdp_vram[a]) << 24 | static_cast<uint32_t>(vdp_vram[(a + 1) & 0xFFFF]) << 16 |
+           static_cast<uint32_t>(vdp_vram[(a + 2) & 0xFFFF]) << 8 | vdp_vram[(a + 3) & 0xFFFF];
+}
+inline int signed16(unsigned w) { return static_cast<int16_t>(static_cast<uint16_t>(w)); }
+
+void plot_sprite(int x, int y, int size, unsigned attr) {
+    const int w = ((size >> 2) & 3) + 1, h = (size & 3) + 1;
+    const bool hflip = attr & 0x800, vflip = attr & 0x1000;
+    const unsigned char colour = static_cast<unsigned char>(((attr & 0x8000) ? 0x80 : 0) | ((attr >> 13) & 3) << 4);
+    const unsigned first = attr & 0x7FF;
+    // Sprite coordinates less 128 are screen coordinates; only the screen's
+    // window is kept.
+    const int left = x - 128, top = y - 128;
+    if (left >= vdp_h_width || top >= SPRITE_LAYER_H || left + 8 * w <= 0 || top + 8 * h <= 0) return;
+    for (int k = 0; k < w * h; k++) {
+        const int column = hflip ? w - 1 - k / h : k / h;
+        const int row = vflip ? h - 1 - k % h : k % h;
+        for (int r = 0; r < 8; r++) {
+            const int ly = top + 8 * row + (vflip ? 7 - r : r);
+            if (ly < 0 || ly >= SPRITE_LAYER_H) continue;
+            const uint32_t bits = pattern_row(first + static_cast<unsigned>(k), static_cast<unsigned>(r));
+            if (!bits) continue;
+            unsigned char* line = spritelayer + ly * SPRITE_LAYER_W;
+            for (int c = 0; c < 8; c++) {
+                const int lx = left + 8 * column + (hflip ? 7 - c : c);
+                const unsigned pen = (bits >> (28 - 4 * c)) & 15;
+                if (!pen || lx < 0 || lx >= vdp_h_width || line[lx]) continue;
+                line[lx] = static_cast<unsigned char>(colour | pen);
+                sprite_line_used[ly] = 1;
+            }
+        }
+    }
+}
+
+void set_pen(int colour, unsigned w) {
+    osd_modify_pen(Machine->pens[colour], static_cast<unsigned char>((w << 4) & 0xE0),
+                   static_cast<unsigned char>(w & 0xE0), static_cast<unsigned char>((w >> 4) & 0xE0));
+}
+unsigned cram_word(int colour) { return static_cast<unsigned>(vdp_cram[2 * colour]) << 8 | vdp_cram[2 * colour + 1]; }
+
+// One plane's pixels of a line for columns [x0, x0 + n): each byte the
+// cell priority in bit 7 and palette x 16 + pen below.
+void plane_span(unsigned char* out, unsigned table, int x0, int n, int xs, int ys, int hmask, int vmask) {
+    const int cells = vdp_h_scrollsize;
+    const int yy = ys & vmask;
+    const int fine_row = yy & 7;
+    int xx = (x0 - xs) & hmask;
+    int x = 0;
+    while (x < n) {
+        const unsigned cell =
+            vram16(table + 2u * static_cast<unsigned>((yy >> 3) * cells + (xx >> 3)));
+        const unsigned r = (cell & 0x1000) ? 7 - fine_row : fine_row;
+        uint32_t bits = pattern_row(cell & 0x7FF, r);
+        const unsigned char attr = static_cast<unsigned char>(((cell >> 8) & 0x80) | ((cell >> 13) & 3) << 4);
+        const bool hflip = cell & 0x800;
+        // The pixels of this cell from xx's fine column on.
+        int c = xx & 7;
+        if (!bits) {
+            for (; c < 8 && x < n; c++, x++) out[x] = attr;
+        } else {
+            for (; c < 8 && x < n; c++, x++) {
+                const int col = hflip ? 7 - c : c;
+                out[x] = static_cast<unsigned char>(attr | ((bits >> (28 - 4 * col)) & 15));
+            }
+        }
+        xx = ((xx | 7) + 1) & hmask;
+    }
+}
+
+void put_pixel(OsdBitmap* bitmap, int x, int y, unsigned char pen) {
+    const int orient = Machine->orientation;
+    if (orient & ORIENT_SWAP_XY) std::swap(x, y);
+    if (orient & ORIENT_FLIP_X) x = bitmap->width - 1 - x;
+    if (orient & ORIENT_FLIP_Y) y = bitmap->height - 1 - y;
+    if (x >= 0 && x < bitmap->width && y >= 0 && y < bitmap->height) bitmap->line[y][x] = pen;
+}
+
+} // namespace
+
+void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short*, const unsigned char*) {
+    for (int i = 0; i < VDP_COLOURS; ++i) {
+        palette[3 * i + 0] = (i & 1) ? 255 : 0;
+        palette[3 * i + 1] = (i & 2) ? 255 : 0;
+        palette[3 * i + 2] = (i & 4) ? 255 : 0;
+    }
+}
+
+void plot_sprites(int pass) {
+    unsigned entry = 0;
+    for (int visited = 0; visited < SPRITE_PASS_LIMIT; visited++) {
+        const unsigned a = static_cast<unsigned>(vdp_pattern_sprite) + 8 * entry;
+        const unsigned attr = vram16(a + 4);
+        if (static_cast<int>(attr & 0x8000) == pass)
+            plot_sprite(static_cast<int>(vram16(a + 6) & 0x3FF), static_cast<int>(vram16(a) & 0x3FF),
+                        vdp_vram[(a + 2) & 0xFFFF], attr);
+        entry = vdp_vram[(a + 3) & 0xFFFF];
+        if (entry == 0) break;
+    }
+}
+
+void combinelayers(OsdBitmap* bitmap, int first, int count) {
+    const int hmask = vdp_h_scrollsize * 8 - 1, vmask = vdp_v_scrollsize * 8 - 1;
+    const int width = vdp_h_width;
+    const int group = vdp_v_scrollmode ? 16 : width;
+    const unsigned short* pens = Machine->pens;
+    const bool direct = Machine->orientation == 0;
+    unsigned char a_line[SPRITE_LAYER_W], b_line[SPRITE_LAYER_W];
+    for (int y = first; y < first + count; y++) {
+        if (y < 0 || y >= SPRITE_LAYER_H) continue;
+        int line_word;
+        switch (vdp_h_scrollmode) {
+        case 0: line_word = 0; break;
+        case 3: line_word = 2 * y; break;
+        default: line_word = 2 * (y & ~7); break;
+        }
+        const unsigned hs = static_cast<unsigned>(vdp_h_scroll_addr + 2 * line_word);
+        const int ha = signed16(vram16(hs)), hb = signed16(vram16(hs + 2));
+        for (int g = 0; g < width; g += group) {
+            const int n = group < width - g ? group : width - g;
+            const int vw = vdp_v_scrollmode ? 2 * (g / 16) : 0;
+            const int va = signed16(static_cast<unsigned>(vdp_vsram[(2 * vw) & 0x7F]) << 8 | vdp_vsram[(2 * vw + 1) & 0x7F]);
+            const int vb = signed16(static_cast<unsigned>(vdp_vsram[(2 * vw + 2) & 0x7F]) << 8 | vdp_vsram[(2 * vw + 3) & 0x7F]);
+            plane_span(a_line + g, static_cast<unsigned>(vdp_pattern_scroll_a), g, n, ha, va + y, hmask, vmask);
+            plane_span(b_line + g, static_cast<unsigned>(vdp_pattern_scroll_b), g, n, hb, vb + y, hmask, vmask);
+        }
+        unsigned char* sprites = spritelayer + y * SPRITE_LAYER_W;
+        const bool any_sprite = sprite_line_used[y];
+        sprite_line_used[y] = 0;
+        const unsigned char backdrop = static_cast<unsigned char>(pens[vdp_background_colour & 0x3F]);
+        unsigned char* dest = direct ? bitmap->line[y] : nullptr;
+        for (int x = 0; x < width; x++) {
+            const unsigned a = a_line[x], b = b_line[x];
+            unsigned s = 0;
+            if (any_sprite) {
+                s = sprites[x];
+                sprites[x] = 0;
+            }
+            unsigned char pen = backdrop;
+            for (unsigned order = priorities[(a >> 7) << 2 | (b >> 7) << 1 | (s >> 7)]; order; order >>= 4) {
+                const unsigned layer = order & 15;
+                const unsigned candidate = layer == 1 ? b : layer == 2 ? a : s;
+                if (candidate & 15) {
+                    pen = static_cast<unsigned char>(pens[candidate & 0x3F]);
+                    break;
+                }
+            }
+            if (direct) dest[x] = pen;
+            else put_pixel(bitmap, x, y, pen);
+        }
+    }
+}
+
+void genesis_vh_screenrefresh(OsdBitmap* bitmap) {
+    plot_sprites(0x8000);
+    plot_sprites(0);
+    for (int i = 1; i < VDP_COLOURS; i++)
+        if (dirty_colour[i]) {
+            set_pen(i, cram_word(i));
+            dirty_colour[i] = 0;
+        }
+    // Pen 0 always shows the colour the background register names.
+    if (dirty_colour[0]) {
+        set_pen(0, cram_word(vdp_background_colour & 0x3F));
+        dirty_colour[0] = 0;
+    }
+    combinelayers(bitmap, 0, SPRITE_LAYER_H);
+}
+
+void genesis_plot_tile(OsdBitmap* bitmap, int pattern, int attribute, int x, int y) {
+    if (!bitmap || bitmap->depth != 8) return;
+    const bool hflip = attribute & 0x800, vflip = attribute & 0x1000;
+    const unsigned char colour = static_cast<unsigned char>(((attribute & 0x8000) ? 0x80 : 0) | ((attribute >> 13) & 3) << 4);
+    for (int r = 0; r < 8; r++) {
+        const int ly = y + (vflip ? 7 - r : r);
+        if (ly < 0 || ly >= bitmap->height) continue;
+        const uint32_t bits = pattern_row(static_cast<unsigned>(pattern), static_cast<unsigned>(r));
+        for (int c = 0; c < 8; c++) {
+            const int lx = x + (hflip ? 7 - c : c);
+            const unsigned pen = (bits >> (28 - 4 * c)) & 15;
+            if (pen && lx >= 0 && lx < bitmap->width && !bitmap->line[ly][lx])
+                bitmap->line[ly][lx] = static_cast<unsigned char>(colour | pen);
+        }
+    }
+}
