@@ -29,6 +29,7 @@ std::map<std::string, std::vector<uint8_t>>& served() {
 }
 int opened;
 bool running, video;
+int frames_seen, frames_wanted;
 std::array<unsigned short, 64> pens;
 
 } // namespace
@@ -84,6 +85,12 @@ void start_video() {
     Machine->scrbitmap = osd_new_bitmap(320, 224, 8);
     videoram_size = 0x4000;
     video = genesis_vh_start() == 0;
+}
+
+void run_frames(int frames) {
+    frames_seen = 0;
+    frames_wanted = frames;
+    cpu_run();
 }
 
 void stop() {
@@ -162,9 +169,9 @@ void osd_ym3812_control(int) {}
 void osd_ym3812_write(int) {}
 SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
-// ---- The run unit's hooks of the scheduler: no frame ends a run ----------------------
+// ---- The run unit's hooks of the scheduler: run_frames ends the run ----------------------
 
-int updatescreen() { return 0; }
+int updatescreen() { return ++gentest::frames_seen >= gentest::frames_wanted ? 1 : 0; }
 void update_input_ports() {}
 void inputport_vblank_end() {}
 int readinputport(int port) { return port >= 0 && port < 4 ? gentest::ports[static_cast<size_t>(port)] : 0; }

@@ -34,5 +34,8 @@ int start(const std::vector<uint8_t>& image);
 void stop();
 // The VDP's video start and a 320 x 224 screen with pen n = n; stopped by stop().
 void start_video();
+// Runs the scheduler (both CPUs, their interrupts, the frame timers) for
+// `frames` frames from a machine start.
+void run_frames(int frames);
 
 } // namespace gentest
