@@ -111,9 +111,4 @@ std::vector<int> compose(const VdpSetup& s) {
     }
     return out;
 }
-
-uint32_t cram_rgb(unsigned w) {
-    return static_cast<uint32_t>(((w << 4) & 0xE0) << 16 | (w & 0xE0) << 8 | ((w >> 4) & 0xE0));
-}
-
 } // namespace gentest

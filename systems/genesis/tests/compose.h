@@ -27,6 +27,8 @@ constexpr int SCREEN_W = 320, SCREEN_H = 224;
 std::vector<int> compose(const VdpSetup& s);
 
 // The colour a CRAM word gives, 0xRRGGBB.
-uint32_t cram_rgb(unsigned word);
+inline uint32_t cram_rgb(unsigned w) {
+    return static_cast<uint32_t>(((w << 4) & 0xE0) << 16 | (w & 0xE0) << 8 | ((w >> 4) & 0xE0));
+}
 
 } // namespace gentest

@@ -45,22 +45,6 @@ std::vector<uint8_t> numbered_image(size_t size, bool sega) {
     return image;
 }
 
-std::vector<uint8_t> interleave(const std::vector<uint8_t>& plain) {
-    constexpr size_t BLOCK = 0x4000;
-    const size_t blocks = (plain.size() + BLOCK - 1) / BLOCK;
-    std::vector<uint8_t> out(0x200 + blocks * BLOCK);
-    out[8] = 0xAA;
-    out[9] = 0xBB;
-    out[10] = 0x06;
-    for (size_t b = 0; b < blocks; b++)
-        for (size_t j = 0; j < BLOCK / 2; j++) {
-            const size_t even = b * BLOCK + 2 * j, odd = even + 1;
-            out[0x200 + b * BLOCK + j] = odd < plain.size() ? plain[odd] : 0;
-            out[0x200 + b * BLOCK + BLOCK / 2 + j] = even < plain.size() ? plain[even] : 0;
-        }
-    return out;
-}
-
 int start(const std::vector<uint8_t>& image) {
     stop();
     serve("cart.gen", image);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "systems/genesis/tests/interleave.h"
+
 namespace gentest {
 
 // Images osd_fopen finds by name; cleared by stop().
@@ -22,10 +24,6 @@ extern std::array<uint32_t, 256> pen_rgb;
 // An image of `size` bytes in which byte a is a * 7 + (a >> 9) (no run of
 // a block's length repeats), with "SEGA" at 0x100 unless told otherwise.
 std::vector<uint8_t> numbered_image(size_t size, bool sega = true);
-// The interleaved form of a plain image: a 512-byte header (bytes 8-10 0xAA
-// 0xBB 0x06), then per 16 KB block the odd bytes and then the even ones.
-// The last block is padded with zeros.
-std::vector<uint8_t> interleave(const std::vector<uint8_t>& plain);
 
 // Loads `image` through genesis_load_rom under the name "cart.gen" and,
 // when it loads, sets up the dispatch with the 68000's context swapped in

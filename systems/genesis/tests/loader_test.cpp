@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,28 @@ TEST_F(GenesisLoader, IdentifiesEitherLayoutFromTheBytesItRead) {
         EXPECT_EQ(gentest::open_files(), 0);
     }
     EXPECT_EQ(genesis_id_rom("genesis", "missing.gen"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The homebrews' interleaved copies land byte for byte as the plain files.
+TEST_F(GenesisLoader, InterleavedCopiesOfTheHomebrewsLoadAsThePlainFiles) {
+    for (const char* name : {"hello", "very_minimal", "framebuf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(KIVO_TESTDATA "/genesis/namalgo-") + name + ".gen", std::ios::binary);
+        const std::vector<uint8_t> plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(plain.empty());
+        int result = 1;
+        load(plain, result);
+        ASSERT_EQ(result, 0);
+        const std::vector<uint8_t> direct = window();
+        load(gentest::interleave(plain), result);
+        ASSERT_EQ(result, 0);
+        EXPECT_TRUE(window() == direct);
+        gentest::stop();
+    }
 }
 
 } // namespace
