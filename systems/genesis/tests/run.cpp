@@ -1,10 +1,12 @@
 #include "systems/genesis/tests/run.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -56,7 +58,13 @@ bool read_wav(const std::string& path, int& rate, std::vector<int16_t>& samples)
     return false;
 }
 
-std::string scratch(const std::string& name) { return std::string(GENESIS_RUN_SCRATCH) + "/" + name; }
+// Each test has its own directory: ctest runs them side by side.
+std::string scratch(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = std::string(GENESIS_RUN_SCRATCH) + "/" + (test ? test->name() : "none");
+    std::filesystem::create_directories(dir);
+    return dir + "/" + name;
+}
 
 int run_kivo(const std::string& args, const std::string& image, std::string* log) {
     const std::string data = scratch("data");

@@ -23,7 +23,7 @@ bool read_wav(const std::string& path, int& rate, std::vector<int16_t>& samples)
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// A path in the tests' scratch directory.
+// A path in the running test's own scratch directory.
 std::string scratch(const std::string& name);
 // Runs `kivo --headless` with fresh settings and the four page keys on
 // `image` (none when empty); returns its exit status, its output in `log`.
