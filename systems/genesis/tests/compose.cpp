@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "systems/genesis/genesis_vdp.h"
-
 namespace gentest {
 
 namespace {
@@ -86,12 +84,6 @@ Layer plane(const VdpSetup& s, int base, int which) {
 }
 
 } // namespace
-
-VdpSetup current_setup() {
-    return {vdp_vram,         vdp_vsram,        vdp_pattern_scroll_a, vdp_pattern_scroll_b, vdp_pattern_sprite,
-            vdp_h_scroll_addr, vdp_h_scrollmode, vdp_v_scrollmode,     vdp_h_width,          vdp_h_scrollsize,
-            vdp_v_scrollsize, vdp_background_colour & 0x3F};
-}
 
 std::vector<int> compose(const VdpSetup& s) {
     const Layer sp = sprites(s), a = plane(s, s.plane_a, 0), b = plane(s, s.plane_b, 1);

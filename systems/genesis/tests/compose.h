@@ -18,9 +18,6 @@ struct VdpSetup {
     int backdrop;         // colour
 };
 
-// The setup the VDP's registers hold now.
-VdpSetup current_setup();
-
 constexpr int SCREEN_W = 320, SCREEN_H = 224;
 // The colour (0-63) of each screen pixel, line by line; -1 in the columns
 // past the width, which the screen keeps.

@@ -151,11 +151,13 @@ TEST_F(GenesisLoader, IdentifiesEitherLayoutFromTheBytesItRead) {
 
 namespace {
 
-// The homebrews' interleaved copies land byte for byte as the plain files.
-TEST_F(GenesisLoader, InterleavedCopiesOfTheHomebrewsLoadAsThePlainFiles) {
-    for (const char* name : {"hello", "very_minimal", "framebuf"}) {
-        SCOPED_TRACE(name);
-        std::ifstream in(std::string(KIVO_TESTDATA "/genesis/namalgo-") + name + ".gen", std::ios::binary);
+// The interleaved copies of the test cartridge and the homebrews land byte
+// for byte as the plain files.
+TEST_F(GenesisLoader, InterleavedCopiesOfTheCartridgesLoadAsThePlainFiles) {
+    for (const char* path : {GENESIS_TESTCART, KIVO_TESTDATA "/genesis/namalgo-hello.gen",
+                             KIVO_TESTDATA "/genesis/namalgo-very_minimal.gen", KIVO_TESTDATA "/genesis/namalgo-framebuf.gen"}) {
+        SCOPED_TRACE(path);
+        std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(plain.empty());
         int result = 1;

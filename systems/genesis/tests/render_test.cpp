@@ -22,6 +22,13 @@ namespace {
 
 constexpr int PLANE_A = 0xC000, PLANE_B = 0xA000, SPRITES = 0xF800, HSCROLL = 0xFC00;
 
+// The setup the VDP's registers hold now.
+gentest::VdpSetup current_setup() {
+    return {vdp_vram,          vdp_vsram,        vdp_pattern_scroll_a, vdp_pattern_scroll_b, vdp_pattern_sprite,
+            vdp_h_scroll_addr, vdp_h_scrollmode, vdp_v_scrollmode,     vdp_h_width,          vdp_h_scrollsize,
+            vdp_v_scrollsize,  vdp_background_colour & 0x3F};
+}
+
 void ctrl(int word) { cpu_writemem24_word(0xC00004, word); }
 void put16(int a, unsigned w) {
     vdp_vram[a & 0xFFFF] = static_cast<uint8_t>(w >> 8);
@@ -79,7 +86,7 @@ class GenesisRender : public ::testing::Test {
     // The screen against the composer; a turned screen is read back
     // through the turn.
     void expect_composed(const char* what) {
-        const std::vector<int> want = gentest::compose(gentest::current_setup());
+        const std::vector<int> want = gentest::compose(current_setup());
         genesis_vh_screenrefresh(Machine->scrbitmap);
         const OsdBitmap* b = Machine->scrbitmap;
         const int orient = Machine->orientation;
