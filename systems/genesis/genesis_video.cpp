@@ -19,12 +19,20 @@ constexpr uint16_t priorities[8] = {0x123, 0x123, 0x231, 0x213, 0x132, 0x123, 0x
 
 constexpr int SPRITE_PASS_LIMIT = 256; // a link byte names at most 256 entries
 
-inline unsigned vram16(unsigned a) { return static_cast<unsigned>(vdp_vram[a & 0xFFFF]) << 8 | vdp_vram[(a + 1) & 0xFFFF]; }
+// Words and pattern rows lie on even and 4-byte boundaries, so each is one
+// load inside VRAM.
+inline unsigned vram16(unsigned a) {
+    if (a & 1) [[unlikely]]
+        return static_cast<unsigned>(vdp_vram[a & 0xFFFF]) << 8 | vdp_vram[(a + 1) & 0xFFFF];
+    uint16_t w;
+    std::memcpy(&w, &vdp_vram[a & 0xFFFE], 2);
+    return __builtin_bswap16(w);
+}
 // Row r of a pattern as eight nibbles, the leftmost pixel highest.
 inline uint32_t pattern_row(unsigned pattern, unsigned r) {
-    const unsigned a = (pattern * 32 + r * 4) & 0xFFFF;
-    return static_cast<uint32_t>(vdp_vram[a]) << 24 | static_cast<uint32_t>(vdp_vram[(a + 1) & 0xFFFF]) << 16 |
-           static_cast<uint32_t>(vdp_vram[(a + 2) & 0xFFFF]) << 8 | vdp_vram[(a + 3) & 0xFFFF];
+    uint32_t v;
+    std::memcpy(&v, &vdp_vram[(pattern * 32 + r * 4) & 0xFFFC], 4);
+    return __builtin_bswap32(v);
 }
 inline int signed16(unsigned w) { return static_cast<int16_t>(static_cast<uint16_t>(w)); }
 
@@ -63,30 +71,43 @@ void set_pen(int colour, unsigned w) {
 }
 unsigned cram_word(int colour) { return static_cast<unsigned>(vdp_cram[2 * colour]) << 8 | vdp_cram[2 * colour + 1]; }
 
+// The nibbles of a pattern row in the opposite order.
+inline uint32_t mirror_row(uint32_t v) {
+    v = (v >> 16) | (v << 16);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    return ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+}
+
 // One plane's pixels of a line for columns [x0, x0 + n): each byte the
 // cell priority in bit 7 and palette x 16 + pen below.
 void plane_span(unsigned char* out, unsigned table, int x0, int n, int xs, int ys, int hmask, int vmask) {
     const int cells = vdp_h_scrollsize;
     const int yy = ys & vmask;
     const int fine_row = yy & 7;
+    const unsigned row_base = table + 2u * static_cast<unsigned>((yy >> 3) * cells);
     int xx = (x0 - xs) & hmask;
     int x = 0;
     while (x < n) {
-        const unsigned cell =
-            vram16(table + 2u * static_cast<unsigned>((yy >> 3) * cells + (xx >> 3)));
+        const unsigned cell = vram16(row_base + 2u * static_cast<unsigned>(xx >> 3));
         const unsigned r = (cell & 0x1000) ? 7 - fine_row : fine_row;
         uint32_t bits = pattern_row(cell & 0x7FF, r);
+        if (cell & 0x800) bits = mirror_row(bits);
         const unsigned char attr = static_cast<unsigned char>(((cell >> 8) & 0x80) | ((cell >> 13) & 3) << 4);
-        const bool hflip = cell & 0x800;
-        // The pixels of this cell from xx's fine column on.
-        int c = xx & 7;
-        if (!bits) {
-            for (; c < 8 && x < n; c++, x++) out[x] = attr;
+        const int c = xx & 7;
+        if (c == 0 && x + 8 <= n) {
+            unsigned char* o = out + x;
+            o[0] = static_cast<unsigned char>(attr | (bits >> 28));
+            o[1] = static_cast<unsigned char>(attr | ((bits >> 24) & 15));
+            o[2] = static_cast<unsigned char>(attr | ((bits >> 20) & 15));
+            o[3] = static_cast<unsigned char>(attr | ((bits >> 16) & 15));
+            o[4] = static_cast<unsigned char>(attr | ((bits >> 12) & 15));
+            o[5] = static_cast<unsigned char>(attr | ((bits >> 8) & 15));
+            o[6] = static_cast<unsigned char>(attr | ((bits >> 4) & 15));
+            o[7] = static_cast<unsigned char>(attr | (bits & 15));
+            x += 8;
         } else {
-            for (; c < 8 && x < n; c++, x++) {
-                const int col = hflip ? 7 - c : c;
-                out[x] = static_cast<unsigned char>(attr | ((bits >> (28 - 4 * col)) & 15));
-            }
+            for (int k = c; k < 8 && x < n; k++, x++)
+                out[x] = static_cast<unsigned char>(attr | ((bits >> (28 - 4 * k)) & 15));
         }
         xx = ((xx | 7) + 1) & hmask;
     }
@@ -127,9 +148,11 @@ void combinelayers(OsdBitmap* bitmap, int first, int count) {
     const int hmask = vdp_h_scrollsize * 8 - 1, vmask = vdp_v_scrollsize * 8 - 1;
     const int width = vdp_h_width;
     const int group = vdp_v_scrollmode ? 16 : width;
-    const unsigned short* pens = Machine->pens;
     const bool direct = Machine->orientation == 0;
-    unsigned char a_line[SPRITE_LAYER_W], b_line[SPRITE_LAYER_W];
+    unsigned char pen8[VDP_COLOURS];
+    for (int i = 0; i < VDP_COLOURS; i++) pen8[i] = static_cast<unsigned char>(Machine->pens[i]);
+    const unsigned backdrop = static_cast<unsigned>(vdp_background_colour & 0x3F);
+    unsigned char a_line[SPRITE_LAYER_W], b_line[SPRITE_LAYER_W], line[SPRITE_LAYER_W];
     for (int y = first; y < first + count; y++) {
         if (y < 0 || y >= SPRITE_LAYER_H) continue;
         int line_word;
@@ -151,27 +174,38 @@ void combinelayers(OsdBitmap* bitmap, int first, int count) {
         unsigned char* sprites = spritelayer + y * SPRITE_LAYER_W;
         const bool any_sprite = sprite_line_used[y];
         sprite_line_used[y] = 0;
-        const unsigned char backdrop = static_cast<unsigned char>(pens[vdp_background_colour & 0x3F]);
-        unsigned char* dest = direct ? bitmap->line[y] : nullptr;
-        for (int x = 0; x < width; x++) {
-            const unsigned a = a_line[x], b = b_line[x];
-            unsigned s = 0;
-            if (any_sprite) {
-                s = sprites[x];
-                sprites[x] = 0;
-            }
-            unsigned char pen = backdrop;
-            for (unsigned order = priorities[(a >> 7) << 2 | (b >> 7) << 1 | (s >> 7)]; order; order >>= 4) {
-                const unsigned layer = order & 15;
-                const unsigned candidate = layer == 1 ? b : layer == 2 ? a : s;
-                if (candidate & 15) {
-                    pen = static_cast<unsigned char>(pens[candidate & 0x3F]);
-                    break;
+        unsigned char* dest = direct ? bitmap->line[y] : line;
+        // Without a sprite pixel, a high B cell over a low A cell is the one
+        // case where B comes first.
+        auto planes = [backdrop](unsigned a, unsigned b) {
+            const bool b_first = (b & ~a) & 0x80;
+            const unsigned first = b_first ? b : a, second = b_first ? a : b;
+            return (first & 15) ? first : (second & 15) ? second : backdrop;
+        };
+        if (!any_sprite) {
+            for (int x = 0; x < width; x++) dest[x] = pen8[planes(a_line[x], b_line[x]) & 0x3F];
+        } else {
+            for (int x = 0; x < width; x++) {
+                const unsigned a = a_line[x], b = b_line[x];
+                unsigned colour = planes(a, b);
+                if (sprites[x]) {
+                    const unsigned s = sprites[x];
+                    sprites[x] = 0;
+                    colour = backdrop;
+                    for (unsigned order = priorities[(a >> 7) << 2 | (b >> 7) << 1 | (s >> 7)]; order; order >>= 4) {
+                        const unsigned layer = order & 15;
+                        const unsigned candidate = layer == 1 ? b : layer == 2 ? a : s;
+                        if (candidate & 15) {
+                            colour = candidate;
+                            break;
+                        }
+                    }
                 }
+                dest[x] = pen8[colour & 0x3F];
             }
-            if (direct) dest[x] = pen;
-            else put_pixel(bitmap, x, y, pen);
         }
+        if (!direct)
+            for (int x = 0; x < width; x++) put_pixel(bitmap, x, y, line[x]);
     }
 }
 
