@@ -3,6 +3,7 @@
 // sprite layer, which the merge clears as it reads it.
 #include "systems/genesis/genesis_video.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -71,11 +72,16 @@ void set_pen(int colour, unsigned w) {
 }
 unsigned cram_word(int colour) { return static_cast<unsigned>(vdp_cram[2 * colour]) << 8 | vdp_cram[2 * colour + 1]; }
 
-// The nibbles of a pattern row in the opposite order.
-inline uint32_t mirror_row(uint32_t v) {
-    v = (v >> 16) | (v << 16);
-    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-    return ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+static_assert(std::endian::native == std::endian::little, "a row of pixels is stored as one word");
+
+// A pattern row's eight nibbles, one to a byte, the leftmost pixel's in
+// the lowest byte (the first in memory), or in the highest when mirrored.
+inline uint64_t spread_row(uint32_t bits, bool mirrored) {
+    uint64_t v = bits;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+    return mirrored ? v : __builtin_bswap64(v);
 }
 
 // One plane's pixels of a line for columns [x0, x0 + n): each byte the
@@ -90,27 +96,43 @@ void plane_span(unsigned char* out, unsigned table, int x0, int n, int xs, int y
     while (x < n) {
         const unsigned cell = vram16(row_base + 2u * static_cast<unsigned>(xx >> 3));
         const unsigned r = (cell & 0x1000) ? 7 - fine_row : fine_row;
-        uint32_t bits = pattern_row(cell & 0x7FF, r);
-        if (cell & 0x800) bits = mirror_row(bits);
-        const unsigned char attr = static_cast<unsigned char>(((cell >> 8) & 0x80) | ((cell >> 13) & 3) << 4);
+        const unsigned attr = ((cell >> 8) & 0x80) | ((cell >> 13) & 3) << 4;
+        const uint64_t pixels = spread_row(pattern_row(cell & 0x7FF, r), cell & 0x800) | attr * 0x0101010101010101ull;
         const int c = xx & 7;
         if (c == 0 && x + 8 <= n) {
-            unsigned char* o = out + x;
-            o[0] = static_cast<unsigned char>(attr | (bits >> 28));
-            o[1] = static_cast<unsigned char>(attr | ((bits >> 24) & 15));
-            o[2] = static_cast<unsigned char>(attr | ((bits >> 20) & 15));
-            o[3] = static_cast<unsigned char>(attr | ((bits >> 16) & 15));
-            o[4] = static_cast<unsigned char>(attr | ((bits >> 12) & 15));
-            o[5] = static_cast<unsigned char>(attr | ((bits >> 8) & 15));
-            o[6] = static_cast<unsigned char>(attr | ((bits >> 4) & 15));
-            o[7] = static_cast<unsigned char>(attr | (bits & 15));
+            std::memcpy(out + x, &pixels, 8);
             x += 8;
         } else {
-            for (int k = c; k < 8 && x < n; k++, x++)
-                out[x] = static_cast<unsigned char>(attr | ((bits >> (28 - 4 * k)) & 15));
+            // The pixels of this cell from xx's fine column on.
+            for (int k = c; k < 8 && x < n; k++, x++) out[x] = static_cast<unsigned char>(pixels >> (8 * k));
         }
         xx = ((xx | 7) + 1) & hmask;
     }
+}
+
+constexpr uint64_t BYTES_80 = 0x8080808080808080ull, BYTES_0F = 0x0F0F0F0F0F0F0F0Full, BYTES_10 = 0x1010101010101010ull;
+
+// 0xFF in each byte whose bit 7 (bit 4) is set.
+inline uint64_t bytes_of(uint64_t bit7) { return (bit7 >> 7) * 0xFF; }
+
+// The colours of eight pixels that have no sprite pixel: the first opaque of
+// the two planes, B first only where its cell has priority and A's has not,
+// else the backdrop.
+inline uint64_t merge_planes(uint64_t a, uint64_t b, uint64_t backdrop) {
+    const uint64_t b_first = bytes_of(b & ~a & BYTES_80);
+    const uint64_t first = (b & b_first) | (a & ~b_first), second = (a & b_first) | (b & ~b_first);
+    const uint64_t first_opaque = bytes_of((((first & BYTES_0F) + BYTES_0F) & BYTES_10) << 3);
+    const uint64_t second_opaque = bytes_of((((second & BYTES_0F) + BYTES_0F) & BYTES_10) << 3);
+    return (first & first_opaque) | (second & second_opaque & ~first_opaque) | (backdrop & ~(first_opaque | second_opaque));
+}
+
+unsigned with_sprite(unsigned a, unsigned b, unsigned s, unsigned backdrop) {
+    for (unsigned order = priorities[(a >> 7) << 2 | (b >> 7) << 1 | (s >> 7)]; order; order >>= 4) {
+        const unsigned layer = order & 15;
+        const unsigned candidate = layer == 1 ? b : layer == 2 ? a : s;
+        if (candidate & 15) return candidate;
+    }
+    return backdrop;
 }
 
 void put_pixel(OsdBitmap* bitmap, int x, int y, unsigned char pen) {
@@ -151,7 +173,10 @@ void combinelayers(OsdBitmap* bitmap, int first, int count) {
     const bool direct = Machine->orientation == 0;
     unsigned char pen8[VDP_COLOURS];
     for (int i = 0; i < VDP_COLOURS; i++) pen8[i] = static_cast<unsigned char>(Machine->pens[i]);
+    bool identity = true;
+    for (int i = 0; i < VDP_COLOURS; i++) identity = identity && pen8[i] == i;
     const unsigned backdrop = static_cast<unsigned>(vdp_background_colour & 0x3F);
+    const uint64_t backdrop_bytes = backdrop * 0x0101010101010101ull;
     unsigned char a_line[SPRITE_LAYER_W], b_line[SPRITE_LAYER_W], line[SPRITE_LAYER_W];
     for (int y = first; y < first + count; y++) {
         if (y < 0 || y >= SPRITE_LAYER_H) continue;
@@ -175,33 +200,26 @@ void combinelayers(OsdBitmap* bitmap, int first, int count) {
         const bool any_sprite = sprite_line_used[y];
         sprite_line_used[y] = 0;
         unsigned char* dest = direct ? bitmap->line[y] : line;
-        // Without a sprite pixel, a high B cell over a low A cell is the one
-        // case where B comes first.
-        auto planes = [backdrop](unsigned a, unsigned b) {
-            const bool b_first = (b & ~a) & 0x80;
-            const unsigned first = b_first ? b : a, second = b_first ? a : b;
-            return (first & 15) ? first : (second & 15) ? second : backdrop;
-        };
-        if (!any_sprite) {
-            for (int x = 0; x < width; x++) dest[x] = pen8[planes(a_line[x], b_line[x]) & 0x3F];
-        } else {
-            for (int x = 0; x < width; x++) {
-                const unsigned a = a_line[x], b = b_line[x];
-                unsigned colour = planes(a, b);
-                if (sprites[x]) {
-                    const unsigned s = sprites[x];
-                    sprites[x] = 0;
-                    colour = backdrop;
-                    for (unsigned order = priorities[(a >> 7) << 2 | (b >> 7) << 1 | (s >> 7)]; order; order >>= 4) {
-                        const unsigned layer = order & 15;
-                        const unsigned candidate = layer == 1 ? b : layer == 2 ? a : s;
-                        if (candidate & 15) {
-                            colour = candidate;
-                            break;
-                        }
-                    }
-                }
-                dest[x] = pen8[colour & 0x3F];
+        // Eight pixels at a time by the two planes; a sprite pixel is then
+        // settled by the whole table.
+        for (int x = 0; x < width; x += 8) {
+            uint64_t a, b, spr = 0;
+            std::memcpy(&a, a_line + x, 8);
+            std::memcpy(&b, b_line + x, 8);
+            uint64_t colours = merge_planes(a, b, backdrop_bytes);
+            if (any_sprite) std::memcpy(&spr, sprites + x, 8);
+            unsigned char* c = reinterpret_cast<unsigned char*>(&colours);
+            if (spr) {
+                std::memset(sprites + x, 0, 8);
+                for (int k = 0; k < 8; k++)
+                    if (const unsigned s = static_cast<unsigned char>(spr >> (8 * k)))
+                        c[k] = static_cast<unsigned char>(with_sprite(a_line[x + k], b_line[x + k], s, backdrop));
+            }
+            if (identity) {
+                colours &= 0x3F3F3F3F3F3F3F3Full;
+                std::memcpy(dest + x, &colours, 8);
+            } else {
+                for (int k = 0; k < 8; k++) dest[x + k] = pen8[c[k] & 0x3F];
             }
         }
         if (!direct)
