@@ -1,8 +1,10 @@
 // The Megadrive system record: a 68000 with a Z80 beside it for sound, the
 // VDP, and the SN76489 part of the sound board (the FM chip is not played).
 #include "core/common.h"
+#include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/inptport.h"
+#include "core/memory.h"
 #include "sound/2151intf.h"
 #include "sound/sn76496.h"
 #include "sound/sndintrf.h"
@@ -13,6 +15,12 @@
 
 namespace {
 
+const PortMapEntry writeport[] = {
+    {0x00, 0x00, interrupt_vector_w},
+    {0x7F, 0x7F, SN76496_0_w},
+    {MAP_END, 0, nullptr},
+};
+
 const SN76496Interface sn76496_interface = {1, 4289772, {510}};
 // The FM chip's record; no sound slot plays it.
 [[maybe_unused]] const YM2151Interface ym2151_interface = {1, 7580000, {255}, {nullptr}};
@@ -21,7 +29,7 @@ const MachineDriver genesis_machine = {
     {
         {CPU_MC68000, 8000000, 0, genesis_readmem, genesis_writemem, nullptr, nullptr, genesis_interrupt, 1,
          nullptr, 0},
-        {CPU_Z80 | CPU_FLAG_AUDIO, 3500000, 2, genesis_s_readmem, genesis_s_writemem, nullptr, genesis_s_writeport,
+        {CPU_Z80 | CPU_FLAG_AUDIO, 3500000, 2, genesis_s_readmem, genesis_s_writemem, nullptr, writeport,
          genesis_s_interrupt, 1, nullptr, 0},
     },
     60,

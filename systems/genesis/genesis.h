@@ -22,7 +22,6 @@ extern const MemoryMapEntry genesis_readmem[];
 extern const MemoryMapEntry genesis_writemem[];
 extern const MemoryMapEntry genesis_s_readmem[];
 extern const MemoryMapEntry genesis_s_writemem[];
-extern const PortMapEntry genesis_s_writeport[];
 
 int genesis_io_r(int offset);
 void genesis_io_w(int offset, int data);

@@ -85,12 +85,6 @@ const MemoryMapEntry genesis_s_writemem[] = {
     {MAP_END, 0, MAP_NOP, nullptr, nullptr},
 };
 
-const PortMapEntry genesis_s_writeport[] = {
-    {0x00, 0x00, interrupt_vector_w},
-    {0x7F, 0x7F, SN76496_0_w},
-    {MAP_END, 0, nullptr},
-};
-
 int genesis_io_r(int offset) {
     switch (offset) {
     case 0: // version: the region letter of the image's header, or the switch
