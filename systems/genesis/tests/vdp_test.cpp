@@ -64,6 +64,22 @@ TEST_F(GenesisVdp, AddressCommandsSetCodeAndAddressAndARegisterWriteCancelsAHalf
     }
 }
 
+// A byte written to the control port is merged into the last word written
+// there: the even byte replaces its high half, the odd one its low half.
+TEST_F(GenesisVdp, ControlPortBytesCompleteTheLastWord) {
+    ctrl({0x8F04});
+    cpu_writemem24(0xC00004, 0x81); // 0x8104: register 1, no interrupts, no transfers
+    EXPECT_EQ(vdp_v_interrupt, 0);
+    EXPECT_EQ(vdp_dma_enable, 0);
+    EXPECT_EQ(vdp_auto_increment, 4);
+    cpu_writemem24(0xC00005, 0x74); // 0x8174
+    EXPECT_EQ(vdp_v_interrupt, 1);
+    EXPECT_EQ(vdp_dma_enable, 1);
+    cpu_writemem24(0xC00007, 0x20); // the port's second word: 0x8120
+    EXPECT_EQ(vdp_dma_enable, 0);
+    EXPECT_EQ(vdp_v_interrupt, 1);
+}
+
 TEST_F(GenesisVdp, DataPortStoresStepByTheIncrementAndKeepTheBytesAByteWriteProtects) {
     ctrl({0x4000, 0x0000});
     for (int i = 0; i < 8; i++) data(0x1100 * (i + 1));
