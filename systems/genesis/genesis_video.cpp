@@ -89,24 +89,30 @@ inline uint64_t spread_row(uint32_t bits, bool mirrored) {
 void plane_span(unsigned char* out, unsigned table, int x0, int n, int xs, int ys, int hmask, int vmask) {
     const int cells = vdp_h_scrollsize;
     const int yy = ys & vmask;
-    const int fine_row = yy & 7;
+    const unsigned fine_row = static_cast<unsigned>(yy & 7);
     const unsigned row_base = table + 2u * static_cast<unsigned>((yy >> 3) * cells);
     int xx = (x0 - xs) & hmask;
-    int x = 0;
-    while (x < n) {
-        const unsigned cell = vram16(row_base + 2u * static_cast<unsigned>(xx >> 3));
+    // The eight pixel bytes of the cell at plane column xx.
+    auto cell_pixels = [&](int column) {
+        const unsigned cell = vram16(row_base + 2u * static_cast<unsigned>(column >> 3));
         const unsigned r = (cell & 0x1000) ? 7 - fine_row : fine_row;
         const unsigned attr = ((cell >> 8) & 0x80) | ((cell >> 13) & 3) << 4;
-        const uint64_t pixels = spread_row(pattern_row(cell & 0x7FF, r), cell & 0x800) | attr * 0x0101010101010101ull;
-        const int c = xx & 7;
-        if (c == 0 && x + 8 <= n) {
-            std::memcpy(out + x, &pixels, 8);
-            x += 8;
-        } else {
-            // The pixels of this cell from xx's fine column on.
-            for (int k = c; k < 8 && x < n; k++, x++) out[x] = static_cast<unsigned char>(pixels >> (8 * k));
-        }
+        return spread_row(pattern_row(cell & 0x7FF, r), cell & 0x800) | attr * 0x0101010101010101ull;
+    };
+    int x = 0;
+    if (const int c = xx & 7) {
+        const uint64_t pixels = cell_pixels(xx);
+        for (int k = c; k < 8 && x < n; k++, x++) out[x] = static_cast<unsigned char>(pixels >> (8 * k));
         xx = ((xx | 7) + 1) & hmask;
+    }
+    for (; x + 8 <= n; x += 8) {
+        const uint64_t pixels = cell_pixels(xx);
+        std::memcpy(out + x, &pixels, 8);
+        xx = (xx + 8) & hmask;
+    }
+    if (x < n) {
+        const uint64_t pixels = cell_pixels(xx);
+        for (int k = 0; x < n; k++, x++) out[x] = static_cast<unsigned char>(pixels >> (8 * k));
     }
 }
 
