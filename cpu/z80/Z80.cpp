@@ -3,6 +3,7 @@
 // handler runs, and handlers charge only the extras of taken branches.
 #include "cpu/z80/Z80.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -296,6 +297,9 @@ struct Core {
     uint32_t AF, BC, DE, HL, IX, IY, PC, SP;
     uint32_t rc; // the refresh counter R
     int icount;
+    // The loop leaves its fast path when icount falls to this: 0, or the
+    // top of the range while an interrupt is pending.
+    int limit;
     int prevpc;
     const unsigned char* op_rom;
     const unsigned char* op_ram;
@@ -314,6 +318,7 @@ struct Core {
         SP = R.SP;
         rc = static_cast<uint32_t>(R.R);
         icount = Z80_ICount;
+        limit = R.PendingIrqNmi ? INT_MAX : 0;
         prevpc = previouspc;
         op_rom = OP_ROM;
         op_ram = OP_RAM;
@@ -400,14 +405,28 @@ struct Core {
         return v;
     }
     Z80_INLINE uint32_t arg16() {
+        if (PC != 0xFFFF) [[likely]] {
+            uint32_t v = op_ram[PC] | (op_ram[PC + 1] << 8);
+            PC = (PC + 2) & 0xFFFF;
+            return v;
+        }
         uint32_t lo = arg();
         return lo | (arg() << 8);
     }
+    // A word within one 16-byte block of RAM is read or written in place
+    // with one load or store.
     Z80_INLINE uint32_t rd16(uint32_t a) {
+        if ((a & 15) != 15 && mr[a >> 4] == ELEM_RAM) [[likely]]
+            return ram[a] | (ram[a + 1] << 8);
         uint32_t lo = RM(a);
         return lo + 256 * RM((a + 1) & 0xFFFF);
     }
     Z80_INLINE void wr16(uint32_t a, uint32_t v) {
+        if ((a & 15) != 15 && mw[a >> 4] == ELEM_RAM) [[likely]] {
+            ram[a] = static_cast<unsigned char>(v);
+            ram[a + 1] = static_cast<unsigned char>(v >> 8);
+            return;
+        }
         WM(a, v & 0xFF);
         WM((a + 1) & 0xFFFF, (v >> 8) & 0xFF);
     }
@@ -1245,7 +1264,7 @@ int Z80_Execute(int cycles) {
     } while (0)
 #define Z80_BODY(op, fn)                                                                           \
     op_##op : c.fn();                                                                              \
-    if ((c.icount <= 0) | (R.PendingIrqNmi != 0)) goto slow;                                       \
+    if (c.icount <= c.limit) goto slow;                                                            \
     Z80_DISPATCH();
 
     goto interrupt_check;
