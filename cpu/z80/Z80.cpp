@@ -3,6 +3,7 @@
 // handler runs, and handlers charge only the extras of taken branches.
 #include "cpu/z80/Z80.h"
 
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,26 @@ __attribute__((noinline, cold)) static void bus_write(uint32_t a, uint32_t v) {
     cpu_writemem16(static_cast<int>(a), static_cast<int>(v));
 }
 
+// Little-endian words of emulated memory, one load or store on a
+// little-endian host.
+static Z80_INLINE uint32_t le16(const unsigned char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return p[0] | (p[1] << 8);
+}
+static Z80_INLINE void set_le16(unsigned char* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+    }
+}
+
 // Opcodes that cost nothing: a run of them with the budget untouched.
 static int zero_run;
 static int zero_run_icount;
@@ -286,7 +307,7 @@ static int zero_run_icount;
 
 // The execution state that nearly every instruction touches: the main
 // registers, PC, SP, the refresh counter, the cycle count and the memory
-// context. The loop keeps it in one local record, so that byte stores into
+// context (`previouspc` is only ever stored, so it stays a global). The loop keeps it in one local record, so that byte stores into
 // emulated memory, which may alias any global, do not force it back to
 // memory; `R` and the globals hold it between calls and across every call
 // that leaves the core (memory and port handlers, the opcode-base function,
@@ -300,7 +321,6 @@ struct Core {
     // The loop leaves its fast path when icount falls to this: 0, or the
     // top of the range while an interrupt is pending.
     int limit;
-    int prevpc;
     const unsigned char* op_rom;
     const unsigned char* op_ram;
     unsigned char* ram;
@@ -319,7 +339,6 @@ struct Core {
         rc = static_cast<uint32_t>(R.R);
         icount = Z80_ICount;
         limit = R.PendingIrqNmi ? INT_MAX : 0;
-        prevpc = previouspc;
         op_rom = OP_ROM;
         op_ram = OP_RAM;
         ram = RAM;
@@ -337,7 +356,6 @@ struct Core {
         R.SP = SP;
         R.R = static_cast<int32_t>(rc);
         Z80_ICount = icount;
-        previouspc = prevpc;
     }
 
     // Data bytes: RAM elements in place, everything else through the
@@ -406,7 +424,7 @@ struct Core {
     }
     Z80_INLINE uint32_t arg16() {
         if (PC != 0xFFFF) [[likely]] {
-            uint32_t v = op_ram[PC] | (op_ram[PC + 1] << 8);
+            uint32_t v = le16(op_ram + PC);
             PC = (PC + 2) & 0xFFFF;
             return v;
         }
@@ -417,14 +435,13 @@ struct Core {
     // with one load or store.
     Z80_INLINE uint32_t rd16(uint32_t a) {
         if ((a & 15) != 15 && mr[a >> 4] == ELEM_RAM) [[likely]]
-            return ram[a] | (ram[a + 1] << 8);
+            return le16(ram + a);
         uint32_t lo = RM(a);
         return lo + 256 * RM((a + 1) & 0xFFFF);
     }
     Z80_INLINE void wr16(uint32_t a, uint32_t v) {
         if ((a & 15) != 15 && mw[a >> 4] == ELEM_RAM) [[likely]] {
-            ram[a] = static_cast<unsigned char>(v);
-            ram[a + 1] = static_cast<unsigned char>(v >> 8);
+            set_le16(ram + a, v);
             return;
         }
         WM(a, v & 0xFF);
@@ -1013,7 +1030,7 @@ struct Core {
         }
         R.IFF1 = R.IFF2 = 1;
         refresh();
-        prevpc = static_cast<int>(PC);
+        previouspc = static_cast<int>(PC);
         uint32_t op = fetch_op();
         icount -= cycles_main[op];
         // The table's entry, out of line: the main page cannot be inlined
@@ -1123,7 +1140,7 @@ struct Core {
                 return;
             }
         }
-        prevpc = -1;
+        previouspc = -1;
         R.IFF1 = 0;
         if (R.HALT) {
             R.HALT = 0;
@@ -1257,7 +1274,7 @@ int Z80_Execute(int cycles) {
 #define Z80_DISPATCH()                                                                             \
     do {                                                                                           \
         c.refresh();                                                                               \
-        c.prevpc = static_cast<int>(c.PC);                                                         \
+        previouspc = static_cast<int>(c.PC);                                                       \
         op = c.fetch_op();                                                                         \
         c.icount -= cycles_main[op];                                                               \
         goto* targets[op];                                                                         \
