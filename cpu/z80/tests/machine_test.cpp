@@ -257,3 +257,57 @@ TEST(Z80Handlers, HandlersSeeTheCoreAtTheAccess) {
         machine_stop();
     }
 }
+
+// The handler tables stay usable on their own: an entry runs its slot on the
+// state in R and charges only the handler's extras, as the dispatchers charge
+// the slot's cost.
+TEST(Z80Tables, EachEntryRunsItsSlot) {
+    struct Row {
+        const char* name;
+        const std::array<z80::Handler, 256>* page;
+        int op;
+        std::vector<uint8_t> operands; // at PC 0x1000
+        uint32_t af, bc, ix, iy;       // before
+        uint32_t want_af, want_bc, want_ix, want_iy, want_pc;
+        int extra;
+        uint8_t want3005; // memory at 0x3005 after
+    } rows[] = {
+        {"INC B", &z80::opcode_main, 0x04, {}, 0, 0x1200, 0, 0, 0x0000, 0x1300, 0, 0, 0x1000, 0, 0},
+        {"JR e", &z80::opcode_main, 0x18, {0x10}, 0, 0, 0, 0, 0, 0, 0, 0, 0x1011, 5, 0},
+        {"SET 0,B", &z80::opcode_cb, 0xC0, {}, 0, 0x1200, 0, 0, 0, 0x1300, 0, 0, 0x1000, 0, 0},
+        {"NEG", &z80::opcode_ed, 0x44, {}, 0x0100, 0, 0, 0, 0xFF93, 0, 0, 0, 0x1000, 0, 0},
+        {"LD IX,nn", &z80::opcode_dd, 0x21, {0x34, 0x12}, 0, 0, 0, 0, 0, 0, 0x1234, 0, 0x1002, 0, 0},
+        {"INC IY", &z80::opcode_fd, 0x23, {}, 0, 0, 0, 0x00FF, 0, 0, 0, 0x0100, 0x1000, 0, 0},
+        {"undefined DD slot steps back", &z80::opcode_dd, 0x00, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0x0FFF, 0, 0},
+        // The DD CB dispatcher steps over the last byte; the entry does not.
+        {"SET 0,(IX+5)", &z80::opcode_dd_cb, 0xC6, {0x05, 0xC6}, 0, 0, 0x3000, 0, 0, 0, 0x3000, 0, 0x1001, 0, 0x01},
+        {"SET 1,(IY+5)", &z80::opcode_fd_cb, 0xCE, {0x05, 0xCE}, 0, 0, 0, 0x3000, 0, 0, 0, 0x3000, 0x1001, 0, 0x02},
+    };
+    machine_start(0, nullptr, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint8_t* mem = ram();
+        std::memset(mem, 0, 0x10000);
+        std::memcpy(mem + 0x1000, row.operands.data(), row.operands.size());
+        Z80_RegisterSet r{};
+        r.PC = 0x1000;
+        r.SP = 0xF000;
+        r.AF = row.af;
+        r.BC = row.bc;
+        r.IX = row.ix;
+        r.IY = row.iy;
+        r.RequestingDevice = r.ServicedDevice = -1;
+        set_regs(r);
+        Z80_ICount = 100;
+        (*row.page)[row.op]();
+        Z80_RegisterSet g = get_regs();
+        EXPECT_EQ(g.AF, row.want_af);
+        EXPECT_EQ(g.BC, row.want_bc);
+        EXPECT_EQ(g.IX, row.want_ix);
+        EXPECT_EQ(g.IY, row.want_iy);
+        EXPECT_EQ(g.PC, row.want_pc);
+        EXPECT_EQ(Z80_ICount, 100 - row.extra);
+        EXPECT_EQ(mem[0x3005], row.want3005);
+    }
+    machine_stop();
+}
