@@ -173,6 +173,12 @@ static Z80_INLINE void set_le16(unsigned char* p, uint32_t v) {
     }
 }
 
+// The loop leaves its fast path when the cycle count falls to this: 0, or
+// the top of the range while an interrupt is pending. Only calls that leave
+// the core change what is pending, and the loop reads the state back after
+// each. A global, so that it takes no host register.
+static int fast_limit;
+
 // Opcodes that cost nothing: a run of them with the budget untouched.
 static int zero_run;
 static int zero_run_icount;
@@ -318,9 +324,6 @@ struct Core {
     uint32_t AF, BC, DE, HL, IX, IY, PC, SP;
     uint32_t rc; // the refresh counter R
     int icount;
-    // The loop leaves its fast path when icount falls to this: 0, or the
-    // top of the range while an interrupt is pending.
-    int limit;
     const unsigned char* op_rom;
     const unsigned char* op_ram;
     unsigned char* ram;
@@ -338,7 +341,7 @@ struct Core {
         SP = R.SP;
         rc = static_cast<uint32_t>(R.R);
         icount = Z80_ICount;
-        limit = R.PendingIrqNmi ? INT_MAX : 0;
+        fast_limit = R.PendingIrqNmi ? INT_MAX : 0;
         op_rom = OP_ROM;
         op_ram = OP_RAM;
         ram = RAM;
@@ -1281,7 +1284,7 @@ int Z80_Execute(int cycles) {
     } while (0)
 #define Z80_BODY(op, fn)                                                                           \
     op_##op : c.fn();                                                                              \
-    if (c.icount <= c.limit) goto slow;                                                            \
+    if (c.icount <= fast_limit) goto slow;                                                         \
     Z80_DISPATCH();
 
     goto interrupt_check;

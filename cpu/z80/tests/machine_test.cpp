@@ -284,6 +284,7 @@ TEST(Z80Tables, EachEntryRunsItsSlot) {
         {"SET 1,(IY+5)", &z80::opcode_fd_cb, 0xCE, {0x05, 0xCE}, 0, 0, 0, 0x3000, 0, 0, 0, 0x3000, 0x1001, 0, 0x02},
     };
     machine_start(0, nullptr, nullptr);
+    z80::InitTables(); // as Z80_Execute does before its first instruction
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         uint8_t* mem = ram();
