@@ -321,7 +321,8 @@ static int zero_run_icount;
 // member is forced inline: one call that took the record's address out of
 // line would put it back in memory.
 struct Core {
-    uint32_t AF, BC, DE, HL, IX, IY, PC, SP;
+    uint32_t AF, BC, DE, HL, IX, IY, SP;
+    size_t PC; // as wide as a host index: the fetches need no widening
     uint32_t rc; // the refresh counter R
     int icount;
     const unsigned char* op_rom;
@@ -355,7 +356,7 @@ struct Core {
         R.HL = HL;
         R.IX = IX;
         R.IY = IY;
-        R.PC = PC;
+        R.PC = static_cast<uint32_t>(PC);
         R.SP = SP;
         R.R = static_cast<int32_t>(rc);
         Z80_ICount = icount;
