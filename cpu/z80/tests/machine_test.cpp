@@ -289,7 +289,7 @@ TEST(Z80Tables, EachEntryRunsItsSlot) {
         SCOPED_TRACE(row.name);
         uint8_t* mem = ram();
         std::memset(mem, 0, 0x10000);
-        std::memcpy(mem + 0x1000, row.operands.data(), row.operands.size());
+        if (!row.operands.empty()) std::memcpy(mem + 0x1000, row.operands.data(), row.operands.size());
         Z80_RegisterSet r{};
         r.PC = 0x1000;
         r.SP = 0xF000;
