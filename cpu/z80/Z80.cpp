@@ -3,6 +3,8 @@
 // handler runs, and handlers charge only the extras of taken branches.
 #include "cpu/z80/Z80.h"
 
+#include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -141,8 +143,248 @@ void InitTables() {
 }
 
 // ---------------------------------------------------------------------------
-// Register access. Slots keep their upper 16 bits zero; byte halves are
-// reached with shifts and masks only.
+// The bus past RAM, out of line: an access site keeps only the test for a
+// RAM element and this call.
+
+__attribute__((noinline, cold)) static uint32_t bus_read(uint32_t a) {
+    return static_cast<uint32_t>(cpu_readmem16(static_cast<int>(a)));
+}
+__attribute__((noinline, cold)) static void bus_write(uint32_t a, uint32_t v) {
+    cpu_writemem16(static_cast<int>(a), static_cast<int>(v));
+}
+
+// Little-endian words of emulated memory, one load or store on a
+// little-endian host.
+static Z80_INLINE uint32_t le16(const unsigned char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return p[0] | (p[1] << 8);
+}
+static Z80_INLINE void set_le16(unsigned char* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<unsigned char>(v);
+        p[1] = static_cast<unsigned char>(v >> 8);
+    }
+}
+
+// The loop leaves its fast path when the cycle count falls to this: 0, or
+// the top of the range while an interrupt is pending. Only calls that leave
+// the core change what is pending, and the loop reads the state back after
+// each. A global, so that it takes no host register.
+static int fast_limit;
+
+// Opcodes that cost nothing: a run of them with the budget untouched.
+static int zero_run;
+static int zero_run_icount;
+
+// The handlers of each page, by opcode: the execution loop's cases and the
+// handler tables are both made from these lists.
+#define Z80_MAIN_PAGE(X) \
+    X(0x00, nop) X(0x01, ld_bc_word) X(0x02, ld_xbc_a) X(0x03, inc_bc) \
+    X(0x04, inc_b) X(0x05, dec_b) X(0x06, ld_b_byte) X(0x07, rlca) \
+    X(0x08, ex_af_af) X(0x09, add_hl_bc) X(0x0A, ld_a_xbc) X(0x0B, dec_bc) \
+    X(0x0C, inc_c) X(0x0D, dec_c) X(0x0E, ld_c_byte) X(0x0F, rrca) \
+    X(0x10, djnz) X(0x11, ld_de_word) X(0x12, ld_xde_a) X(0x13, inc_de) \
+    X(0x14, inc_d) X(0x15, dec_d) X(0x16, ld_d_byte) X(0x17, rla) \
+    X(0x18, jr) X(0x19, add_hl_de) X(0x1A, ld_a_xde) X(0x1B, dec_de) \
+    X(0x1C, inc_e) X(0x1D, dec_e) X(0x1E, ld_e_byte) X(0x1F, rra) \
+    X(0x20, jr_nz) X(0x21, ld_hl_word) X(0x22, ld_xword_hl) X(0x23, inc_hl) \
+    X(0x24, inc_h) X(0x25, dec_h) X(0x26, ld_h_byte) X(0x27, daa) \
+    X(0x28, jr_z) X(0x29, add_hl_hl) X(0x2A, ld_hl_xword) X(0x2B, dec_hl) \
+    X(0x2C, inc_l) X(0x2D, dec_l) X(0x2E, ld_l_byte) X(0x2F, cpl) \
+    X(0x30, jr_nc) X(0x31, ld_sp_word) X(0x32, ld_xbyte_a) X(0x33, inc_sp) \
+    X(0x34, inc_xhl) X(0x35, dec_xhl) X(0x36, ld_xhl_byte) X(0x37, scf) \
+    X(0x38, jr_c) X(0x39, add_hl_sp) X(0x3A, ld_a_xbyte) X(0x3B, dec_sp) \
+    X(0x3C, inc_a) X(0x3D, dec_a) X(0x3E, ld_a_byte) X(0x3F, ccf) \
+    X(0x40, ld_b_b) X(0x41, ld_b_c) X(0x42, ld_b_d) X(0x43, ld_b_e) \
+    X(0x44, ld_b_h) X(0x45, ld_b_l) X(0x46, ld_b_xhl) X(0x47, ld_b_a) \
+    X(0x48, ld_c_b) X(0x49, ld_c_c) X(0x4A, ld_c_d) X(0x4B, ld_c_e) \
+    X(0x4C, ld_c_h) X(0x4D, ld_c_l) X(0x4E, ld_c_xhl) X(0x4F, ld_c_a) \
+    X(0x50, ld_d_b) X(0x51, ld_d_c) X(0x52, ld_d_d) X(0x53, ld_d_e) \
+    X(0x54, ld_d_h) X(0x55, ld_d_l) X(0x56, ld_d_xhl) X(0x57, ld_d_a) \
+    X(0x58, ld_e_b) X(0x59, ld_e_c) X(0x5A, ld_e_d) X(0x5B, ld_e_e) \
+    X(0x5C, ld_e_h) X(0x5D, ld_e_l) X(0x5E, ld_e_xhl) X(0x5F, ld_e_a) \
+    X(0x60, ld_h_b) X(0x61, ld_h_c) X(0x62, ld_h_d) X(0x63, ld_h_e) \
+    X(0x64, ld_h_h) X(0x65, ld_h_l) X(0x66, ld_h_xhl) X(0x67, ld_h_a) \
+    X(0x68, ld_l_b) X(0x69, ld_l_c) X(0x6A, ld_l_d) X(0x6B, ld_l_e) \
+    X(0x6C, ld_l_h) X(0x6D, ld_l_l) X(0x6E, ld_l_xhl) X(0x6F, ld_l_a) \
+    X(0x70, ld_xhl_b) X(0x71, ld_xhl_c) X(0x72, ld_xhl_d) X(0x73, ld_xhl_e) \
+    X(0x74, ld_xhl_h) X(0x75, ld_xhl_l) X(0x76, halt) X(0x77, ld_xhl_a) \
+    X(0x78, ld_a_b) X(0x79, ld_a_c) X(0x7A, ld_a_d) X(0x7B, ld_a_e) \
+    X(0x7C, ld_a_h) X(0x7D, ld_a_l) X(0x7E, ld_a_xhl) X(0x7F, ld_a_a) \
+    X(0x80, add_a_b) X(0x81, add_a_c) X(0x82, add_a_d) X(0x83, add_a_e) \
+    X(0x84, add_a_h) X(0x85, add_a_l) X(0x86, add_a_xhl) X(0x87, add_a_a) \
+    X(0x88, adc_a_b) X(0x89, adc_a_c) X(0x8A, adc_a_d) X(0x8B, adc_a_e) \
+    X(0x8C, adc_a_h) X(0x8D, adc_a_l) X(0x8E, adc_a_xhl) X(0x8F, adc_a_a) \
+    X(0x90, sub_b) X(0x91, sub_c) X(0x92, sub_d) X(0x93, sub_e) \
+    X(0x94, sub_h) X(0x95, sub_l) X(0x96, sub_xhl) X(0x97, sub_a) \
+    X(0x98, sbc_a_b) X(0x99, sbc_a_c) X(0x9A, sbc_a_d) X(0x9B, sbc_a_e) \
+    X(0x9C, sbc_a_h) X(0x9D, sbc_a_l) X(0x9E, sbc_a_xhl) X(0x9F, sbc_a_a) \
+    X(0xA0, and_b) X(0xA1, and_c) X(0xA2, and_d) X(0xA3, and_e) \
+    X(0xA4, and_h) X(0xA5, and_l) X(0xA6, and_xhl) X(0xA7, and_a) \
+    X(0xA8, xor_b) X(0xA9, xor_c) X(0xAA, xor_d) X(0xAB, xor_e) \
+    X(0xAC, xor_h) X(0xAD, xor_l) X(0xAE, xor_xhl) X(0xAF, xor_a) \
+    X(0xB0, or_b) X(0xB1, or_c) X(0xB2, or_d) X(0xB3, or_e) \
+    X(0xB4, or_h) X(0xB5, or_l) X(0xB6, or_xhl) X(0xB7, or_a) \
+    X(0xB8, cp_b) X(0xB9, cp_c) X(0xBA, cp_d) X(0xBB, cp_e) \
+    X(0xBC, cp_h) X(0xBD, cp_l) X(0xBE, cp_xhl) X(0xBF, cp_a) \
+    X(0xC0, ret_nz) X(0xC1, pop_bc) X(0xC2, jp_nz) X(0xC3, jp) \
+    X(0xC4, call_nz) X(0xC5, push_bc) X(0xC6, add_a_byte) X(0xC7, rst_00) \
+    X(0xC8, ret_z) X(0xC9, ret) X(0xCA, jp_z) X(0xCB, cb) \
+    X(0xCC, call_z) X(0xCD, call) X(0xCE, adc_a_byte) X(0xCF, rst_08) \
+    X(0xD0, ret_nc) X(0xD1, pop_de) X(0xD2, jp_nc) X(0xD3, out_byte_a) \
+    X(0xD4, call_nc) X(0xD5, push_de) X(0xD6, sub_byte) X(0xD7, rst_10) \
+    X(0xD8, ret_c) X(0xD9, exx) X(0xDA, jp_c) X(0xDB, in_a_byte) \
+    X(0xDC, call_c) X(0xDD, dd) X(0xDE, sbc_a_byte) X(0xDF, rst_18) \
+    X(0xE0, ret_po) X(0xE1, pop_hl) X(0xE2, jp_po) X(0xE3, ex_xsp_hl) \
+    X(0xE4, call_po) X(0xE5, push_hl) X(0xE6, and_byte) X(0xE7, rst_20) \
+    X(0xE8, ret_pe) X(0xE9, jp_hl) X(0xEA, jp_pe) X(0xEB, ex_de_hl) \
+    X(0xEC, call_pe) X(0xED, ed) X(0xEE, xor_byte) X(0xEF, rst_28) \
+    X(0xF0, ret_p) X(0xF1, pop_af) X(0xF2, jp_p) X(0xF3, di) \
+    X(0xF4, call_p) X(0xF5, push_af) X(0xF6, or_byte) X(0xF7, rst_30) \
+    X(0xF8, ret_m) X(0xF9, ld_sp_hl) X(0xFA, jp_m) X(0xFB, ei) \
+    X(0xFC, call_m) X(0xFD, fd) X(0xFE, cp_byte) X(0xFF, rst_38)
+// ED slots the list leaves out are undefined.
+#define Z80_ED_PAGE(X) \
+    X(0x40, in_b_c) X(0x41, out_c_b) X(0x42, sbc_hl_bc) X(0x43, ld_xword_bc) \
+    X(0x44, neg) X(0x45, retn) X(0x46, im_0) X(0x47, ld_i_a) \
+    X(0x48, in_c_c) X(0x49, out_c_c) X(0x4A, adc_hl_bc) X(0x4B, ld_bc_xword) \
+    X(0x4C, neg) X(0x4D, reti) X(0x4E, im_0) X(0x4F, ld_r_a) \
+    X(0x50, in_d_c) X(0x51, out_c_d) X(0x52, sbc_hl_de) X(0x53, ld_xword_de) \
+    X(0x54, neg) X(0x55, retn) X(0x56, im_1) X(0x57, ld_a_i) \
+    X(0x58, in_e_c) X(0x59, out_c_e) X(0x5A, adc_hl_de) X(0x5B, ld_de_xword) \
+    X(0x5C, neg) X(0x5D, reti) X(0x5E, im_2) X(0x5F, ld_a_r) \
+    X(0x60, in_h_c) X(0x61, out_c_h) X(0x62, sbc_hl_hl) X(0x63, ld_xword_hl) \
+    X(0x64, neg) X(0x65, retn) X(0x66, im_0) X(0x67, rrd) \
+    X(0x68, in_l_c) X(0x69, out_c_l) X(0x6A, adc_hl_hl) X(0x6B, ld_hl_xword) \
+    X(0x6C, neg) X(0x6D, reti) X(0x6E, im_0) X(0x6F, rld) \
+    X(0x70, in_0_c) X(0x71, out_c_0) X(0x72, sbc_hl_sp) X(0x73, ld_xword_sp) \
+    X(0x74, neg) X(0x75, retn) X(0x76, im_1) X(0x78, in_a_c) \
+    X(0x79, out_c_a) X(0x7A, adc_hl_sp) X(0x7B, ld_sp_xword) X(0x7C, neg) \
+    X(0x7D, reti) X(0x7E, im_2) X(0xA0, ldi) X(0xA1, cpi) \
+    X(0xA2, ini) X(0xA3, outi) X(0xA8, ldd) X(0xA9, cpd) \
+    X(0xAA, ind) X(0xAB, outd) X(0xB0, ldir) X(0xB1, cpir) \
+    X(0xB2, inir) X(0xB3, otir) X(0xB8, lddr) X(0xB9, cpdr) \
+    X(0xBA, indr) X(0xBB, otdr) X(0xFE, patch)
+// The index pages: one pattern, IX or IY, with its own DD CB / FD CB page;
+// the slots left out are undefined.
+#define Z80_INDEX_PAGE(X, x, cbpage) \
+    X(0x09, add_##x##_bc) X(0x19, add_##x##_de) X(0x29, add_##x##_##x) X(0x39, add_##x##_sp) \
+    X(0x21, ld_##x##_word) X(0x22, ld_xword_##x) X(0x23, inc_##x) X(0x2A, ld_##x##_xword) \
+    X(0x2B, dec_##x) X(0x24, inc_##x##h) X(0x25, dec_##x##h) X(0x26, ld_##x##h_byte) \
+    X(0x2C, inc_##x##l) X(0x2D, dec_##x##l) X(0x2E, ld_##x##l_byte) X(0x34, inc_x##x) \
+    X(0x35, dec_x##x) X(0x36, ld_x##x##_byte) X(0x44, ld_b_##x##h) X(0x45, ld_b_##x##l) \
+    X(0x4C, ld_c_##x##h) X(0x4D, ld_c_##x##l) X(0x54, ld_d_##x##h) X(0x55, ld_d_##x##l) \
+    X(0x5C, ld_e_##x##h) X(0x5D, ld_e_##x##l) X(0x7C, ld_a_##x##h) X(0x7D, ld_a_##x##l) \
+    X(0x46, ld_b_x##x) X(0x4E, ld_c_x##x) X(0x56, ld_d_x##x) X(0x5E, ld_e_x##x) \
+    X(0x66, ld_h_x##x) X(0x6E, ld_l_x##x) X(0x7E, ld_a_x##x) X(0x60, ld_##x##h_b) \
+    X(0x61, ld_##x##h_c) X(0x62, ld_##x##h_d) X(0x63, ld_##x##h_e) X(0x64, ld_##x##h_##x##h) \
+    X(0x65, ld_##x##h_##x##l) X(0x67, ld_##x##h_a) X(0x68, ld_##x##l_b) X(0x69, ld_##x##l_c) \
+    X(0x6A, ld_##x##l_d) X(0x6B, ld_##x##l_e) X(0x6C, ld_##x##l_##x##h) X(0x6D, ld_##x##l_##x##l) \
+    X(0x6F, ld_##x##l_a) X(0x70, ld_x##x##_b) X(0x71, ld_x##x##_c) X(0x72, ld_x##x##_d) \
+    X(0x73, ld_x##x##_e) X(0x74, ld_x##x##_h) X(0x75, ld_x##x##_l) X(0x77, ld_x##x##_a) \
+    X(0x84, add_a_##x##h) X(0x85, add_a_##x##l) X(0x86, add_a_x##x) X(0x8C, adc_a_##x##h) \
+    X(0x8D, adc_a_##x##l) X(0x8E, adc_a_x##x) X(0x94, sub_##x##h) X(0x95, sub_##x##l) \
+    X(0x96, sub_x##x) X(0x9C, sbc_a_##x##h) X(0x9D, sbc_a_##x##l) X(0x9E, sbc_a_x##x) \
+    X(0xA4, and_##x##h) X(0xA5, and_##x##l) X(0xA6, and_x##x) X(0xAC, xor_##x##h) \
+    X(0xAD, xor_##x##l) X(0xAE, xor_x##x) X(0xB4, or_##x##h) X(0xB5, or_##x##l) \
+    X(0xB6, or_x##x) X(0xBC, cp_##x##h) X(0xBD, cp_##x##l) X(0xBE, cp_x##x) \
+    X(0xCB, cbpage) X(0xE1, pop_##x) X(0xE3, ex_xsp_##x) X(0xE5, push_##x) \
+    X(0xE9, jp_##x) X(0xF9, ld_sp_##x)
+
+#define Z80_X16(X, h)                                                                              \
+    X(0x##h##0) X(0x##h##1) X(0x##h##2) X(0x##h##3) X(0x##h##4) X(0x##h##5) X(0x##h##6)            \
+    X(0x##h##7) X(0x##h##8) X(0x##h##9) X(0x##h##A) X(0x##h##B) X(0x##h##C) X(0x##h##D)            \
+    X(0x##h##E) X(0x##h##F)
+#define Z80_X256(X)                                                                                \
+    Z80_X16(X, 0) Z80_X16(X, 1) Z80_X16(X, 2) Z80_X16(X, 3) Z80_X16(X, 4) Z80_X16(X, 5)            \
+    Z80_X16(X, 6) Z80_X16(X, 7) Z80_X16(X, 8) Z80_X16(X, 9) Z80_X16(X, A) Z80_X16(X, B)            \
+    Z80_X16(X, C) Z80_X16(X, D) Z80_X16(X, E) Z80_X16(X, F)
+#define Z80_CASE(op, fn) case op: fn(); break;
+#define Z80_CB_CASE(op) case op: cb_handler<op>(); break;
+#define Z80_DD_CB_CASE(op) case op: xx_cb_handler<op, false>(); break;
+#define Z80_FD_CB_CASE(op) case op: xx_cb_handler<op, true>(); break;
+
+// The execution state that nearly every instruction touches: the main
+// registers, PC, SP, the refresh counter, the cycle count and the memory
+// context (`previouspc` is only ever stored, so it stays a global). The loop keeps it in one local record, so that byte stores into
+// emulated memory, which may alias any global, do not force it back to
+// memory; `R` and the globals hold it between calls and across every call
+// that leaves the core (memory and port handlers, the opcode-base function,
+// the daisy chain and the hooks), which may read or change any of it. Every
+// member is forced inline: one call that took the record's address out of
+// line would put it back in memory.
+struct Core {
+    uint32_t AF, BC, DE, HL, IX, IY, SP;
+    size_t PC; // as wide as a host index: the fetches need no widening
+    uint32_t rc; // the refresh counter R
+    int icount;
+    const unsigned char* op_rom;
+    const unsigned char* op_ram;
+    unsigned char* ram;
+    const unsigned char* mr;
+    const unsigned char* mw;
+
+    Z80_INLINE void in() {
+        AF = R.AF;
+        BC = R.BC;
+        DE = R.DE;
+        HL = R.HL;
+        IX = R.IX;
+        IY = R.IY;
+        PC = R.PC;
+        SP = R.SP;
+        rc = static_cast<uint32_t>(R.R);
+        icount = Z80_ICount;
+        fast_limit = R.PendingIrqNmi ? INT_MAX : 0;
+        op_rom = OP_ROM;
+        op_ram = OP_RAM;
+        ram = RAM;
+        mr = cur_mrhard;
+        mw = cur_mwhard;
+    }
+    Z80_INLINE void out() const {
+        R.AF = AF;
+        R.BC = BC;
+        R.DE = DE;
+        R.HL = HL;
+        R.IX = IX;
+        R.IY = IY;
+        R.PC = static_cast<uint32_t>(PC);
+        R.SP = SP;
+        R.R = static_cast<int32_t>(rc);
+        Z80_ICount = icount;
+    }
+
+    // Data bytes: RAM elements in place, everything else through the
+    // dispatch with the state where the handlers can see it.
+    Z80_INLINE uint32_t RM(uint32_t a) {
+        if (mr[a >> 4] == ELEM_RAM) [[likely]]
+            return ram[a];
+        out();
+        uint32_t v = bus_read(a);
+        in();
+        return v;
+    }
+    Z80_INLINE void WM(uint32_t a, uint32_t v) {
+        if (mw[a >> 4] == ELEM_RAM) [[likely]] {
+            ram[a] = static_cast<unsigned char>(v);
+            return;
+        }
+        out();
+        bus_write(a, v);
+        in();
+    }
+
+    // ---------------------------------------------------------------------------
+    // Register access. Slots keep their upper 16 bits zero; byte halves are
+    // reached with shifts and masks only.
 
 #define HI(slot) ((slot) >> 8)
 #define LO(slot) ((slot) & 0xFF)
@@ -150,68 +392,91 @@ void InitTables() {
 #define SETLO(slot, v) ((slot) = ((slot) & 0xFF00) | static_cast<uint32_t>(v))
 
 #define REG8(name, slot, half)                                        \
-    static inline uint32_t G_##name() { return half(R.slot); }        \
-    static inline void S_##name(uint32_t v) { SET##half(R.slot, v); }
-REG8(a, AF, HI)
-REG8(f, AF, LO)
-REG8(b, BC, HI)
-REG8(c, BC, LO)
-REG8(d, DE, HI)
-REG8(e, DE, LO)
-REG8(h, HL, HI)
-REG8(l, HL, LO)
-REG8(ixh, IX, HI)
-REG8(ixl, IX, LO)
-REG8(iyh, IY, HI)
-REG8(iyl, IY, LO)
+        Z80_INLINE uint32_t G_##name() { return half(slot); }        \
+        Z80_INLINE void S_##name(uint32_t v) { SET##half(slot, v); }
+    REG8(a, AF, HI)
+    REG8(f, AF, LO)
+    REG8(b, BC, HI)
+    REG8(c, BC, LO)
+    REG8(d, DE, HI)
+    REG8(e, DE, LO)
+    REG8(h, HL, HI)
+    REG8(l, HL, LO)
+    REG8(ixh, IX, HI)
+    REG8(ixl, IX, LO)
+    REG8(iyh, IY, HI)
+    REG8(iyl, IY, LO)
 #undef REG8
 
-static inline uint32_t F() { return R.AF & 0xFF; }
-static inline void setF(uint32_t v) { R.AF = (R.AF & 0xFF00) | v; }
-static inline uint32_t A() { return R.AF >> 8; }
-static inline void setA(uint32_t v) { R.AF = (R.AF & 0x00FF) | (v << 8); }
+    Z80_INLINE uint32_t F() { return AF & 0xFF; }
+    Z80_INLINE void setF(uint32_t v) { AF = (AF & 0xFF00) | v; }
+    Z80_INLINE uint32_t A() { return AF >> 8; }
+    Z80_INLINE void setA(uint32_t v) { AF = (AF & 0x00FF) | (v << 8); }
 
-// ---------------------------------------------------------------------------
-// Fetches and memory
+    // ---------------------------------------------------------------------------
+    // Fetches and memory
 
-static Z80_INLINE uint32_t fetch_op() {
-    uint32_t op = OP_ROM[R.PC];
-    R.PC = (R.PC + 1) & 0xFFFF;
-    return op;
-}
-static Z80_INLINE uint32_t arg() {
-    uint32_t v = OP_RAM[R.PC];
-    R.PC = (R.PC + 1) & 0xFFFF;
-    return v;
-}
-static Z80_INLINE uint32_t arg16() {
-    uint32_t lo = arg();
-    return lo | (arg() << 8);
-}
-static Z80_INLINE uint32_t rd16(uint32_t a) { return RM(a) + 256 * RM((a + 1) & 0xFFFF); }
-static Z80_INLINE void wr16(uint32_t a, uint32_t v) {
-    WM(a, v & 0xFF);
-    WM((a + 1) & 0xFFFF, (v >> 8) & 0xFF);
-}
-static Z80_INLINE void push(uint32_t v) {
-    R.SP = (R.SP - 2) & 0xFFFF;
-    wr16(R.SP, v);
-}
-static Z80_INLINE uint32_t pop() {
-    uint32_t v = rd16(R.SP);
-    R.SP = (R.SP + 2) & 0xFFFF;
-    return v;
-}
-static Z80_INLINE uint32_t ea_ix() { return (R.IX + static_cast<int8_t>(arg())) & 0xFFFF; }
-static Z80_INLINE uint32_t ea_iy() { return (R.IY + static_cast<int8_t>(arg())) & 0xFFFF; }
+    Z80_INLINE uint32_t fetch_op() {
+        uint32_t op = op_rom[PC];
+        PC = (PC + 1) & 0xFFFF;
+        return op;
+    }
+    Z80_INLINE uint32_t arg() {
+        uint32_t v = op_ram[PC];
+        PC = (PC + 1) & 0xFFFF;
+        return v;
+    }
+    Z80_INLINE uint32_t arg16() {
+        if (PC != 0xFFFF) [[likely]] {
+            uint32_t v = le16(op_ram + PC);
+            PC = (PC + 2) & 0xFFFF;
+            return v;
+        }
+        uint32_t lo = arg();
+        return lo | (arg() << 8);
+    }
+    // A word within one 16-byte block of RAM is read or written in place
+    // with one load or store.
+    Z80_INLINE uint32_t rd16(uint32_t a) {
+        if ((a & 15) != 15 && mr[a >> 4] == ELEM_RAM) [[likely]]
+            return le16(ram + a);
+        uint32_t lo = RM(a);
+        return lo + 256 * RM((a + 1) & 0xFFFF);
+    }
+    Z80_INLINE void wr16(uint32_t a, uint32_t v) {
+        if ((a & 15) != 15 && mw[a >> 4] == ELEM_RAM) [[likely]] {
+            set_le16(ram + a, v);
+            return;
+        }
+        WM(a, v & 0xFF);
+        WM((a + 1) & 0xFFFF, (v >> 8) & 0xFF);
+    }
+    Z80_INLINE void push(uint32_t v) {
+        SP = (SP - 2) & 0xFFFF;
+        wr16(SP, v);
+    }
+    Z80_INLINE uint32_t pop() {
+        uint32_t v = rd16(SP);
+        SP = (SP + 2) & 0xFFFF;
+        return v;
+    }
+    Z80_INLINE uint32_t ea_ix() { return (IX + static_cast<int8_t>(arg())) & 0xFFFF; }
+    Z80_INLINE uint32_t ea_iy() { return (IY + static_cast<int8_t>(arg())) & 0xFFFF; }
 
-static Z80_INLINE void newpc() { CHANGEPC(); }
+    // Every PC load that may leave the current block checks the opcode base.
+    Z80_INLINE void newpc() {
+        if (mr[PC >> 4] != ophw) [[unlikely]] {
+            out();
+            cpu_setOPbase16(static_cast<int>(PC));
+            in();
+        }
+    }
 
-// R counts every fetch and is never masked; it wraps as an unsigned count
-// would (only its low 7 bits are ever seen), since a long run passes 2^31.
-static Z80_INLINE void refresh() { R.R = static_cast<int32_t>(static_cast<uint32_t>(R.R) + 1); }
+    // R counts every fetch and is never masked; it wraps as an unsigned count
+    // would (only its low 7 bits are ever seen), since a long run passes 2^31.
+    Z80_INLINE void refresh() { ++rc; }
 
-// Operand sources of the 8-bit arithmetic forms.
+    // Operand sources of the 8-bit arithmetic forms.
 #define OPD_b() G_b()
 #define OPD_c() G_c()
 #define OPD_d() G_d()
@@ -223,786 +488,768 @@ static Z80_INLINE void refresh() { R.R = static_cast<int32_t>(static_cast<uint32
 #define OPD_ixl() G_ixl()
 #define OPD_iyh() G_iyh()
 #define OPD_iyl() G_iyl()
-#define OPD_xhl() RM(R.HL)
+#define OPD_xhl() RM(HL)
 #define OPD_xix() RM(ea_ix())
 #define OPD_xiy() RM(ea_iy())
 #define OPD_byte() arg()
 
-// ---------------------------------------------------------------------------
-// 8-bit arithmetic and logic
+    // ---------------------------------------------------------------------------
+    // 8-bit arithmetic and logic
 
-static inline void do_add(uint32_t x) {
-    uint32_t a = A(), r = a + x, r8 = r & 0xFF;
-    setA(r8);
-    setF(ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x ^ 0x80) & (x ^ r8) & 0x80) >> 5) | (r >> 8));
-}
-static inline void do_adc(uint32_t x) {
-    uint32_t a = A(), r = a + x + (F() & 1), r8 = r & 0xFF;
-    setA(r8);
-    setF(ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x ^ 0x80) & (x ^ r8) & 0x80) >> 5) | (r >> 8));
-}
-static inline uint32_t sub_flags(uint32_t a, uint32_t x, int r) {
-    uint32_t r8 = static_cast<uint32_t>(r) & 0xFF;
-    return ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x) & (a ^ r8) & 0x80) >> 5) | 0x02 |
-           (static_cast<uint32_t>(r >> 8) & 1);
-}
-static inline void do_sub(uint32_t x) {
-    uint32_t a = A();
-    int r = static_cast<int>(a) - static_cast<int>(x);
-    setA(static_cast<uint32_t>(r) & 0xFF);
-    setF(sub_flags(a, x, r));
-}
-static inline void do_sbc(uint32_t x) {
-    uint32_t a = A();
-    int r = static_cast<int>(a) - static_cast<int>(x) - static_cast<int>(F() & 1);
-    setA(static_cast<uint32_t>(r) & 0xFF);
-    setF(sub_flags(a, x, r));
-}
-static inline void do_cp(uint32_t x) {
-    uint32_t a = A();
-    setF(sub_flags(a, x, static_cast<int>(a) - static_cast<int>(x)));
-}
-static inline void do_and(uint32_t x) {
-    uint32_t r = A() & x;
-    R.AF = (r << 8) | ZSPTable[r] | 0x10;
-}
-static inline void do_xor(uint32_t x) {
-    uint32_t r = A() ^ x;
-    R.AF = (r << 8) | ZSPTable[r];
-}
-static inline void do_or(uint32_t x) {
-    uint32_t r = A() | x;
-    R.AF = (r << 8) | ZSPTable[r];
-}
-static inline uint32_t do_inc(uint32_t v) {
-    v = (v + 1) & 0xFF;
-    setF((F() & 1) | ZSTable[v] | ((v & 0x0F) == 0 ? 0x10 : 0) | (v == 0x80 ? 0x04 : 0));
-    return v;
-}
-static inline uint32_t do_dec(uint32_t v) {
-    uint32_t r = (v - 1) & 0xFF;
-    setF((F() & 1) | ZSTable[r] | ((v & 0x0F) == 0 ? 0x10 : 0) | (v == 0x80 ? 0x04 : 0) | 0x02);
-    return r;
-}
+    Z80_INLINE void do_add(uint32_t x) {
+        uint32_t a = A(), r = a + x, r8 = r & 0xFF;
+        setA(r8);
+        setF(ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x ^ 0x80) & (x ^ r8) & 0x80) >> 5) | (r >> 8));
+    }
+    Z80_INLINE void do_adc(uint32_t x) {
+        uint32_t a = A(), r = a + x + (F() & 1), r8 = r & 0xFF;
+        setA(r8);
+        setF(ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x ^ 0x80) & (x ^ r8) & 0x80) >> 5) | (r >> 8));
+    }
+    Z80_INLINE uint32_t sub_flags(uint32_t a, uint32_t x, int r) {
+        uint32_t r8 = static_cast<uint32_t>(r) & 0xFF;
+        return ZSTable[r8] | ((a ^ x ^ r8) & 0x10) | (((a ^ x) & (a ^ r8) & 0x80) >> 5) | 0x02 |
+               (static_cast<uint32_t>(r >> 8) & 1);
+    }
+    Z80_INLINE void do_sub(uint32_t x) {
+        uint32_t a = A();
+        int r = static_cast<int>(a) - static_cast<int>(x);
+        setA(static_cast<uint32_t>(r) & 0xFF);
+        setF(sub_flags(a, x, r));
+    }
+    Z80_INLINE void do_sbc(uint32_t x) {
+        uint32_t a = A();
+        int r = static_cast<int>(a) - static_cast<int>(x) - static_cast<int>(F() & 1);
+        setA(static_cast<uint32_t>(r) & 0xFF);
+        setF(sub_flags(a, x, r));
+    }
+    Z80_INLINE void do_cp(uint32_t x) {
+        uint32_t a = A();
+        setF(sub_flags(a, x, static_cast<int>(a) - static_cast<int>(x)));
+    }
+    Z80_INLINE void do_and(uint32_t x) {
+        uint32_t r = A() & x;
+        AF = (r << 8) | ZSPTable[r] | 0x10;
+    }
+    Z80_INLINE void do_xor(uint32_t x) {
+        uint32_t r = A() ^ x;
+        AF = (r << 8) | ZSPTable[r];
+    }
+    Z80_INLINE void do_or(uint32_t x) {
+        uint32_t r = A() | x;
+        AF = (r << 8) | ZSPTable[r];
+    }
+    Z80_INLINE uint32_t do_inc(uint32_t v) {
+        v = (v + 1) & 0xFF;
+        setF((F() & 1) | ZSTable[v] | ((v & 0x0F) == 0 ? 0x10 : 0) | (v == 0x80 ? 0x04 : 0));
+        return v;
+    }
+    Z80_INLINE uint32_t do_dec(uint32_t v) {
+        uint32_t r = (v - 1) & 0xFF;
+        setF((F() & 1) | ZSTable[r] | ((v & 0x0F) == 0 ? 0x10 : 0) | (v == 0x80 ? 0x04 : 0) | 0x02);
+        return r;
+    }
 
 #define ALU_FORMS(X, src) \
-    X(add_a_, do_add, src) X(adc_a_, do_adc, src) X(sub_, do_sub, src) X(sbc_a_, do_sbc, src) \
-    X(and_, do_and, src) X(xor_, do_xor, src) X(or_, do_or, src) X(cp_, do_cp, src)
+        X(add_a_, do_add, src) X(adc_a_, do_adc, src) X(sub_, do_sub, src) X(sbc_a_, do_sbc, src) \
+        X(and_, do_and, src) X(xor_, do_xor, src) X(or_, do_or, src) X(cp_, do_cp, src)
 #define DEF_ALU(prefix, fn, src) \
-    static void prefix##src() { fn(OPD_##src()); }
+        Z80_INLINE void prefix##src() { fn(OPD_##src()); }
 #define ALU_ALL(X)                                                                   \
-    ALU_FORMS(X, b) ALU_FORMS(X, c) ALU_FORMS(X, d) ALU_FORMS(X, e) ALU_FORMS(X, h) \
-    ALU_FORMS(X, l) ALU_FORMS(X, a) ALU_FORMS(X, xhl) ALU_FORMS(X, byte)           \
-    ALU_FORMS(X, ixh) ALU_FORMS(X, ixl) ALU_FORMS(X, xix)                         \
-    ALU_FORMS(X, iyh) ALU_FORMS(X, iyl) ALU_FORMS(X, xiy)
-ALU_ALL(DEF_ALU)
+        ALU_FORMS(X, b) ALU_FORMS(X, c) ALU_FORMS(X, d) ALU_FORMS(X, e) ALU_FORMS(X, h) \
+        ALU_FORMS(X, l) ALU_FORMS(X, a) ALU_FORMS(X, xhl) ALU_FORMS(X, byte)           \
+        ALU_FORMS(X, ixh) ALU_FORMS(X, ixl) ALU_FORMS(X, xix)                         \
+        ALU_FORMS(X, iyh) ALU_FORMS(X, iyl) ALU_FORMS(X, xiy)
+    ALU_ALL(DEF_ALU)
 
 #define DEF_INCDEC_REG(r) \
-    static void inc_##r() { S_##r(do_inc(G_##r())); } \
-    static void dec_##r() { S_##r(do_dec(G_##r())); }
-DEF_INCDEC_REG(b) DEF_INCDEC_REG(c) DEF_INCDEC_REG(d) DEF_INCDEC_REG(e) DEF_INCDEC_REG(h)
-DEF_INCDEC_REG(l) DEF_INCDEC_REG(a) DEF_INCDEC_REG(ixh) DEF_INCDEC_REG(ixl)
-DEF_INCDEC_REG(iyh) DEF_INCDEC_REG(iyl)
-static void inc_xhl() { uint32_t a = R.HL; WM(a, do_inc(RM(a))); }
-static void dec_xhl() { uint32_t a = R.HL; WM(a, do_dec(RM(a))); }
-static void inc_xix() { uint32_t a = ea_ix(); WM(a, do_inc(RM(a))); }
-static void dec_xix() { uint32_t a = ea_ix(); WM(a, do_dec(RM(a))); }
-static void inc_xiy() { uint32_t a = ea_iy(); WM(a, do_inc(RM(a))); }
-static void dec_xiy() { uint32_t a = ea_iy(); WM(a, do_dec(RM(a))); }
+        Z80_INLINE void inc_##r() { S_##r(do_inc(G_##r())); } \
+        Z80_INLINE void dec_##r() { S_##r(do_dec(G_##r())); }
+    DEF_INCDEC_REG(b) DEF_INCDEC_REG(c) DEF_INCDEC_REG(d) DEF_INCDEC_REG(e) DEF_INCDEC_REG(h)
+    DEF_INCDEC_REG(l) DEF_INCDEC_REG(a) DEF_INCDEC_REG(ixh) DEF_INCDEC_REG(ixl)
+    DEF_INCDEC_REG(iyh) DEF_INCDEC_REG(iyl)
+    Z80_INLINE void inc_xhl() { uint32_t a = HL; WM(a, do_inc(RM(a))); }
+    Z80_INLINE void dec_xhl() { uint32_t a = HL; WM(a, do_dec(RM(a))); }
+    Z80_INLINE void inc_xix() { uint32_t a = ea_ix(); WM(a, do_inc(RM(a))); }
+    Z80_INLINE void dec_xix() { uint32_t a = ea_ix(); WM(a, do_dec(RM(a))); }
+    Z80_INLINE void inc_xiy() { uint32_t a = ea_iy(); WM(a, do_inc(RM(a))); }
+    Z80_INLINE void dec_xiy() { uint32_t a = ea_iy(); WM(a, do_dec(RM(a))); }
 
-static void neg() {
-    uint32_t x = A();
-    int r = -static_cast<int>(x);
-    setA(static_cast<uint32_t>(r) & 0xFF);
-    setF(sub_flags(0, x, r));
-}
-static void daa() {
-    uint32_t f = F();
-    R.AF = DAATable[A() | ((f & 1) << 8) | ((f & 0x10) << 5) | ((f & 0x02) << 9)];
-}
-static void cpl() { R.AF = (R.AF ^ 0xFF00) | 0x12; }
-static void scf() { setF((F() & 0xEC) | 0x01); }
-static void ccf() { setF(((F() & 0xED) | ((F() & 1) << 4)) ^ 0x01); }
+    Z80_INLINE void neg() {
+        uint32_t x = A();
+        int r = -static_cast<int>(x);
+        setA(static_cast<uint32_t>(r) & 0xFF);
+        setF(sub_flags(0, x, r));
+    }
+    Z80_INLINE void daa() {
+        uint32_t f = F();
+        AF = DAATable[A() | ((f & 1) << 8) | ((f & 0x10) << 5) | ((f & 0x02) << 9)];
+    }
+    Z80_INLINE void cpl() { AF = (AF ^ 0xFF00) | 0x12; }
+    Z80_INLINE void scf() { setF((F() & 0xEC) | 0x01); }
+    Z80_INLINE void ccf() { setF(((F() & 0xED) | ((F() & 1) << 4)) ^ 0x01); }
 
-// ---------------------------------------------------------------------------
-// 16-bit arithmetic
+    // ---------------------------------------------------------------------------
+    // 16-bit arithmetic
 
-static inline uint32_t add16(uint32_t d, uint32_t s) {
-    uint32_t r = d + s;
-    setF((F() & 0xC4) | (((d ^ s ^ r) >> 8) & 0x10) | (r >> 16));
-    return r & 0xFFFF;
-}
-static inline void adc_hl(uint32_t s) {
-    uint32_t d = R.HL, r = d + s + (F() & 1), r16 = r & 0xFFFF;
-    R.HL = r16;
-    setF(((r16 >> 8) & 0x80) | (r16 == 0 ? 0x40 : 0) | (((d ^ s ^ r16) >> 8) & 0x10) |
-         ((((d ^ s ^ 0x8000) & (s ^ r16)) >> 13) & 0x04) | (r >> 16));
-}
-static inline void sbc_hl(uint32_t s) {
-    uint32_t d = R.HL;
-    int r = static_cast<int>(d) - static_cast<int>(s) - static_cast<int>(F() & 1);
-    uint32_t r16 = static_cast<uint32_t>(r) & 0xFFFF;
-    R.HL = r16;
-    setF(((r16 >> 8) & 0x80) | (r16 == 0 ? 0x40 : 0) | (((d ^ s ^ r16) >> 8) & 0x10) |
-         ((((d ^ s) & (d ^ r16)) >> 13) & 0x04) | 0x02 | (static_cast<uint32_t>(r >> 16) & 1));
-}
+    Z80_INLINE uint32_t add16(uint32_t d, uint32_t s) {
+        uint32_t r = d + s;
+        setF((F() & 0xC4) | (((d ^ s ^ r) >> 8) & 0x10) | (r >> 16));
+        return r & 0xFFFF;
+    }
+    Z80_INLINE void adc_hl(uint32_t s) {
+        uint32_t d = HL, r = d + s + (F() & 1), r16 = r & 0xFFFF;
+        HL = r16;
+        setF(((r16 >> 8) & 0x80) | (r16 == 0 ? 0x40 : 0) | (((d ^ s ^ r16) >> 8) & 0x10) |
+             ((((d ^ s ^ 0x8000) & (s ^ r16)) >> 13) & 0x04) | (r >> 16));
+    }
+    Z80_INLINE void sbc_hl(uint32_t s) {
+        uint32_t d = HL;
+        int r = static_cast<int>(d) - static_cast<int>(s) - static_cast<int>(F() & 1);
+        uint32_t r16 = static_cast<uint32_t>(r) & 0xFFFF;
+        HL = r16;
+        setF(((r16 >> 8) & 0x80) | (r16 == 0 ? 0x40 : 0) | (((d ^ s ^ r16) >> 8) & 0x10) |
+             ((((d ^ s) & (d ^ r16)) >> 13) & 0x04) | 0x02 | (static_cast<uint32_t>(r >> 16) & 1));
+    }
 
 #define DEF_ADD16(dst, DST)                                          \
-    static void add_##dst##_bc() { R.DST = add16(R.DST, R.BC); }     \
-    static void add_##dst##_de() { R.DST = add16(R.DST, R.DE); }     \
-    static void add_##dst##_##dst() { R.DST = add16(R.DST, R.DST); } \
-    static void add_##dst##_sp() { R.DST = add16(R.DST, R.SP); }
-DEF_ADD16(hl, HL) DEF_ADD16(ix, IX) DEF_ADD16(iy, IY)
-static void adc_hl_bc() { adc_hl(R.BC); }
-static void adc_hl_de() { adc_hl(R.DE); }
-static void adc_hl_hl() { adc_hl(R.HL); }
-static void adc_hl_sp() { adc_hl(R.SP); }
-static void sbc_hl_bc() { sbc_hl(R.BC); }
-static void sbc_hl_de() { sbc_hl(R.DE); }
-static void sbc_hl_hl() { sbc_hl(R.HL); }
-static void sbc_hl_sp() { sbc_hl(R.SP); }
+        Z80_INLINE void add_##dst##_bc() { DST = add16(DST, BC); }     \
+        Z80_INLINE void add_##dst##_de() { DST = add16(DST, DE); }     \
+        Z80_INLINE void add_##dst##_##dst() { DST = add16(DST, DST); } \
+        Z80_INLINE void add_##dst##_sp() { DST = add16(DST, SP); }
+    DEF_ADD16(hl, HL) DEF_ADD16(ix, IX) DEF_ADD16(iy, IY)
+    Z80_INLINE void adc_hl_bc() { adc_hl(BC); }
+    Z80_INLINE void adc_hl_de() { adc_hl(DE); }
+    Z80_INLINE void adc_hl_hl() { adc_hl(HL); }
+    Z80_INLINE void adc_hl_sp() { adc_hl(SP); }
+    Z80_INLINE void sbc_hl_bc() { sbc_hl(BC); }
+    Z80_INLINE void sbc_hl_de() { sbc_hl(DE); }
+    Z80_INLINE void sbc_hl_hl() { sbc_hl(HL); }
+    Z80_INLINE void sbc_hl_sp() { sbc_hl(SP); }
 
 #define DEF_INCDEC16(rr, RR)                              \
-    static void inc_##rr() { R.RR = (R.RR + 1) & 0xFFFF; } \
-    static void dec_##rr() { R.RR = (R.RR - 1) & 0xFFFF; }
-DEF_INCDEC16(bc, BC) DEF_INCDEC16(de, DE) DEF_INCDEC16(hl, HL) DEF_INCDEC16(sp, SP)
-DEF_INCDEC16(ix, IX) DEF_INCDEC16(iy, IY)
+        Z80_INLINE void inc_##rr() { RR = (RR + 1) & 0xFFFF; } \
+        Z80_INLINE void dec_##rr() { RR = (RR - 1) & 0xFFFF; }
+    DEF_INCDEC16(bc, BC) DEF_INCDEC16(de, DE) DEF_INCDEC16(hl, HL) DEF_INCDEC16(sp, SP)
+    DEF_INCDEC16(ix, IX) DEF_INCDEC16(iy, IY)
 
-// ---------------------------------------------------------------------------
-// Loads
+    // ---------------------------------------------------------------------------
+    // Loads
 
-#define DEF_LD(d, s) static void ld_##d##_##s() { S_##d(G_##s()); }
+#define DEF_LD(d, s) Z80_INLINE void ld_##d##_##s() { S_##d(G_##s()); }
 #define LD_ROW(dst) \
-    DEF_LD(dst, b) DEF_LD(dst, c) DEF_LD(dst, d) DEF_LD(dst, e) DEF_LD(dst, h) DEF_LD(dst, l) DEF_LD(dst, a)
-LD_ROW(b) LD_ROW(c) LD_ROW(d) LD_ROW(e) LD_ROW(h) LD_ROW(l) LD_ROW(a)
-// Index-half forms: H and L become the halves, the others stay.
+        DEF_LD(dst, b) DEF_LD(dst, c) DEF_LD(dst, d) DEF_LD(dst, e) DEF_LD(dst, h) DEF_LD(dst, l) DEF_LD(dst, a)
+    LD_ROW(b) LD_ROW(c) LD_ROW(d) LD_ROW(e) LD_ROW(h) LD_ROW(l) LD_ROW(a)
+    // Index-half forms: H and L become the halves, the others stay.
 #define LD_IDX(x)                                                                          \
-    DEF_LD(b, x##h) DEF_LD(b, x##l) DEF_LD(c, x##h) DEF_LD(c, x##l) DEF_LD(d, x##h)         \
-    DEF_LD(d, x##l) DEF_LD(e, x##h) DEF_LD(e, x##l) DEF_LD(a, x##h) DEF_LD(a, x##l)         \
-    DEF_LD(x##h, b) DEF_LD(x##h, c) DEF_LD(x##h, d) DEF_LD(x##h, e) DEF_LD(x##h, x##h)      \
-    DEF_LD(x##h, x##l) DEF_LD(x##h, a) DEF_LD(x##l, b) DEF_LD(x##l, c) DEF_LD(x##l, d)      \
-    DEF_LD(x##l, e) DEF_LD(x##l, x##h) DEF_LD(x##l, x##l) DEF_LD(x##l, a)                   \
-    static void ld_##x##h_byte() { S_##x##h(arg()); }                                      \
-    static void ld_##x##l_byte() { S_##x##l(arg()); }
-LD_IDX(ix) LD_IDX(iy)
+        DEF_LD(b, x##h) DEF_LD(b, x##l) DEF_LD(c, x##h) DEF_LD(c, x##l) DEF_LD(d, x##h)         \
+        DEF_LD(d, x##l) DEF_LD(e, x##h) DEF_LD(e, x##l) DEF_LD(a, x##h) DEF_LD(a, x##l)         \
+        DEF_LD(x##h, b) DEF_LD(x##h, c) DEF_LD(x##h, d) DEF_LD(x##h, e) DEF_LD(x##h, x##h)      \
+        DEF_LD(x##h, x##l) DEF_LD(x##h, a) DEF_LD(x##l, b) DEF_LD(x##l, c) DEF_LD(x##l, d)      \
+        DEF_LD(x##l, e) DEF_LD(x##l, x##h) DEF_LD(x##l, x##l) DEF_LD(x##l, a)                   \
+        Z80_INLINE void ld_##x##h_byte() { S_##x##h(arg()); }                                      \
+        Z80_INLINE void ld_##x##l_byte() { S_##x##l(arg()); }
+    LD_IDX(ix) LD_IDX(iy)
 
 #define DEF_LD_MEM(r)                                                       \
-    static void ld_##r##_byte() { S_##r(arg()); }                           \
-    static void ld_##r##_xhl() { S_##r(RM(R.HL)); }                         \
-    static void ld_xhl_##r() { WM(R.HL, G_##r()); }                         \
-    static void ld_##r##_xix() { S_##r(RM(ea_ix())); }                      \
-    static void ld_##r##_xiy() { S_##r(RM(ea_iy())); }                      \
-    static void ld_xix_##r() { uint32_t ea = ea_ix(); WM(ea, G_##r()); }    \
-    static void ld_xiy_##r() { uint32_t ea = ea_iy(); WM(ea, G_##r()); }
-DEF_LD_MEM(b) DEF_LD_MEM(c) DEF_LD_MEM(d) DEF_LD_MEM(e) DEF_LD_MEM(h) DEF_LD_MEM(l) DEF_LD_MEM(a)
+        Z80_INLINE void ld_##r##_byte() { S_##r(arg()); }                           \
+        Z80_INLINE void ld_##r##_xhl() { S_##r(RM(HL)); }                         \
+        Z80_INLINE void ld_xhl_##r() { WM(HL, G_##r()); }                         \
+        Z80_INLINE void ld_##r##_xix() { S_##r(RM(ea_ix())); }                      \
+        Z80_INLINE void ld_##r##_xiy() { S_##r(RM(ea_iy())); }                      \
+        Z80_INLINE void ld_xix_##r() { uint32_t ea = ea_ix(); WM(ea, G_##r()); }    \
+        Z80_INLINE void ld_xiy_##r() { uint32_t ea = ea_iy(); WM(ea, G_##r()); }
+    DEF_LD_MEM(b) DEF_LD_MEM(c) DEF_LD_MEM(d) DEF_LD_MEM(e) DEF_LD_MEM(h) DEF_LD_MEM(l) DEF_LD_MEM(a)
 
-static void ld_xhl_byte() { WM(R.HL, arg()); }
-static void ld_xix_byte() { uint32_t ea = ea_ix(); WM(ea, arg()); }
-static void ld_xiy_byte() { uint32_t ea = ea_iy(); WM(ea, arg()); }
-static void ld_a_xbc() { setA(RM(R.BC)); }
-static void ld_a_xde() { setA(RM(R.DE)); }
-static void ld_xbc_a() { WM(R.BC, A()); }
-static void ld_xde_a() { WM(R.DE, A()); }
-static void ld_a_xbyte() { setA(RM(arg16())); }
-static void ld_xbyte_a() { WM(arg16(), A()); }
-static void ld_i_a() { R.I = static_cast<int32_t>(A()); }
-static void ld_r_a() { R.R = R.RWritten = static_cast<int32_t>(A()); }
-static void ld_a_i() {
-    uint32_t v = static_cast<uint32_t>(R.I) & 0xFF;
-    R.AF = (v << 8) | ZSTable[v] | (R.AF & 0x01) | (static_cast<uint32_t>(R.IFF2) << 2);
-}
-static void ld_a_r() {
-    uint32_t v = (static_cast<uint32_t>(R.R) & 0x7F) | (static_cast<uint32_t>(R.RWritten) & 0x80);
-    R.AF = (v << 8) | ZSTable[v] | (R.AF & 0x01) | (static_cast<uint32_t>(R.IFF2) << 2);
-}
+    Z80_INLINE void ld_xhl_byte() { WM(HL, arg()); }
+    Z80_INLINE void ld_xix_byte() { uint32_t ea = ea_ix(); WM(ea, arg()); }
+    Z80_INLINE void ld_xiy_byte() { uint32_t ea = ea_iy(); WM(ea, arg()); }
+    Z80_INLINE void ld_a_xbc() { setA(RM(BC)); }
+    Z80_INLINE void ld_a_xde() { setA(RM(DE)); }
+    Z80_INLINE void ld_xbc_a() { WM(BC, A()); }
+    Z80_INLINE void ld_xde_a() { WM(DE, A()); }
+    Z80_INLINE void ld_a_xbyte() { setA(RM(arg16())); }
+    Z80_INLINE void ld_xbyte_a() { WM(arg16(), A()); }
+    Z80_INLINE void ld_i_a() { R.I = static_cast<int32_t>(A()); }
+    Z80_INLINE void ld_r_a() {
+        rc = A();
+        R.RWritten = static_cast<int32_t>(A());
+    }
+    Z80_INLINE void ld_a_i() {
+        uint32_t v = static_cast<uint32_t>(R.I) & 0xFF;
+        AF = (v << 8) | ZSTable[v] | (AF & 0x01) | (static_cast<uint32_t>(R.IFF2) << 2);
+    }
+    Z80_INLINE void ld_a_r() {
+        uint32_t v = (static_cast<uint32_t>(rc) & 0x7F) | (static_cast<uint32_t>(R.RWritten) & 0x80);
+        AF = (v << 8) | ZSTable[v] | (AF & 0x01) | (static_cast<uint32_t>(R.IFF2) << 2);
+    }
 
 #define DEF_LD16(rr, RR)                                  \
-    static void ld_##rr##_word() { R.RR = arg16(); }      \
-    static void ld_##rr##_xword() { R.RR = rd16(arg16()); } \
-    static void ld_xword_##rr() { wr16(arg16(), R.RR); }
-DEF_LD16(bc, BC) DEF_LD16(de, DE) DEF_LD16(hl, HL) DEF_LD16(sp, SP) DEF_LD16(ix, IX) DEF_LD16(iy, IY)
-static void ld_sp_hl() { R.SP = R.HL; }
-static void ld_sp_ix() { R.SP = R.IX; }
-static void ld_sp_iy() { R.SP = R.IY; }
+        Z80_INLINE void ld_##rr##_word() { RR = arg16(); }      \
+        Z80_INLINE void ld_##rr##_xword() { RR = rd16(arg16()); } \
+        Z80_INLINE void ld_xword_##rr() { wr16(arg16(), RR); }
+    DEF_LD16(bc, BC) DEF_LD16(de, DE) DEF_LD16(hl, HL) DEF_LD16(sp, SP) DEF_LD16(ix, IX) DEF_LD16(iy, IY)
+    Z80_INLINE void ld_sp_hl() { SP = HL; }
+    Z80_INLINE void ld_sp_ix() { SP = IX; }
+    Z80_INLINE void ld_sp_iy() { SP = IY; }
 
-static void ex_af_af() { uint32_t t = R.AF; R.AF = R.AF2; R.AF2 = t; }
-static void ex_de_hl() { uint32_t t = R.DE; R.DE = R.HL; R.HL = t; }
-static void exx() {
-    uint32_t t;
-    t = R.BC; R.BC = R.BC2; R.BC2 = t;
-    t = R.DE; R.DE = R.DE2; R.DE2 = t;
-    t = R.HL; R.HL = R.HL2; R.HL2 = t;
-}
+    Z80_INLINE void ex_af_af() { uint32_t t = AF; AF = R.AF2; R.AF2 = t; }
+    Z80_INLINE void ex_de_hl() { uint32_t t = DE; DE = HL; HL = t; }
+    Z80_INLINE void exx() {
+        uint32_t t;
+        t = BC; BC = R.BC2; R.BC2 = t;
+        t = DE; DE = R.DE2; R.DE2 = t;
+        t = HL; HL = R.HL2; R.HL2 = t;
+    }
 #define DEF_EXSP(rr, RR)                 \
-    static void ex_xsp_##rr() {          \
-        uint32_t v = rd16(R.SP);         \
-        wr16(R.SP, R.RR);                \
-        R.RR = v;                        \
-    }
-DEF_EXSP(hl, HL) DEF_EXSP(ix, IX) DEF_EXSP(iy, IY)
+        Z80_INLINE void ex_xsp_##rr() {          \
+            uint32_t v = rd16(SP);         \
+            wr16(SP, RR);                \
+            RR = v;                        \
+        }
+    DEF_EXSP(hl, HL) DEF_EXSP(ix, IX) DEF_EXSP(iy, IY)
 #define DEF_PUSHPOP(rr, RR)                    \
-    static void push_##rr() { push(R.RR); }    \
-    static void pop_##rr() { R.RR = pop(); }
-DEF_PUSHPOP(bc, BC) DEF_PUSHPOP(de, DE) DEF_PUSHPOP(hl, HL) DEF_PUSHPOP(af, AF)
-DEF_PUSHPOP(ix, IX) DEF_PUSHPOP(iy, IY)
+        Z80_INLINE void push_##rr() { push(RR); }    \
+        Z80_INLINE void pop_##rr() { RR = pop(); }
+    DEF_PUSHPOP(bc, BC) DEF_PUSHPOP(de, DE) DEF_PUSHPOP(hl, HL) DEF_PUSHPOP(af, AF)
+    DEF_PUSHPOP(ix, IX) DEF_PUSHPOP(iy, IY)
 
-// ---------------------------------------------------------------------------
-// Jumps, calls and returns
+    // ---------------------------------------------------------------------------
+    // Jumps, calls and returns
 
-static inline bool cond_nz() { return !(R.AF & 0x40); }
-static inline bool cond_z() { return R.AF & 0x40; }
-static inline bool cond_nc() { return !(R.AF & 0x01); }
-static inline bool cond_c() { return R.AF & 0x01; }
-static inline bool cond_po() { return !(R.AF & 0x04); }
-static inline bool cond_pe() { return R.AF & 0x04; }
-static inline bool cond_p() { return !(R.AF & 0x80); }
-static inline bool cond_m() { return R.AF & 0x80; }
+    Z80_INLINE bool cond_nz() { return !(AF & 0x40); }
+    Z80_INLINE bool cond_z() { return AF & 0x40; }
+    Z80_INLINE bool cond_nc() { return !(AF & 0x01); }
+    Z80_INLINE bool cond_c() { return AF & 0x01; }
+    Z80_INLINE bool cond_po() { return !(AF & 0x04); }
+    Z80_INLINE bool cond_pe() { return AF & 0x04; }
+    Z80_INLINE bool cond_p() { return !(AF & 0x80); }
+    Z80_INLINE bool cond_m() { return AF & 0x80; }
 
-static void jp() {
-    // A is the opcode address as a plain number: a JP at 0xFFFF has A = -1.
-    int a = static_cast<int>(R.PC) - 1;
-    R.PC = arg16();
-    newpc();
-    int pc = static_cast<int>(R.PC);
-    if (pc == a) {
-        if (Z80_ICount > 0) Z80_ICount = 0;
-    } else if (pc == a - 1 && OP_ROM[R.PC] == 0x00) {
-        if (Z80_ICount > 0) Z80_ICount = 0;
-    } else if (pc == a - 3 && OP_ROM[R.PC] == 0x31) {
-        if (Z80_ICount > 10) Z80_ICount = 10;
-    } else if (pc == a - 1 && OP_ROM[R.PC] == 0xFB && R.PendingIrqNmi == 0) {
-        if (Z80_ICount > 4) Z80_ICount = 4;
+    Z80_INLINE void jp() {
+        // A is the opcode address as a plain number: a JP at 0xFFFF has A = -1.
+        int a = static_cast<int>(PC) - 1;
+        PC = arg16();
+        newpc();
+        int pc = static_cast<int>(PC);
+        if (pc == a) {
+            if (icount > 0) icount = 0;
+        } else if (pc == a - 1 && op_rom[PC] == 0x00) {
+            if (icount > 0) icount = 0;
+        } else if (pc == a - 3 && op_rom[PC] == 0x31) {
+            if (icount > 10) icount = 10;
+        } else if (pc == a - 1 && op_rom[PC] == 0xFB && R.PendingIrqNmi == 0) {
+            if (icount > 4) icount = 4;
+        }
     }
-}
-static void jr() {
-    int a = static_cast<int>(R.PC) - 1;
-    int8_t d = static_cast<int8_t>(arg());
-    R.PC = (R.PC + d) & 0xFFFF;
-    Z80_ICount -= 5;
-    newpc();
-    int pc = static_cast<int>(R.PC);
-    if (pc == a) {
-        if (Z80_ICount > 0) Z80_ICount = 0;
-    } else if (pc == a - 1 && OP_ROM[R.PC] == 0xFB && R.PendingIrqNmi == 0) {
-        if (Z80_ICount > 4) Z80_ICount = 4;
+    Z80_INLINE void jr() {
+        int a = static_cast<int>(PC) - 1;
+        int8_t d = static_cast<int8_t>(arg());
+        PC = (PC + d) & 0xFFFF;
+        icount -= 5;
+        newpc();
+        int pc = static_cast<int>(PC);
+        if (pc == a) {
+            if (icount > 0) icount = 0;
+        } else if (pc == a - 1 && op_rom[PC] == 0xFB && R.PendingIrqNmi == 0) {
+            if (icount > 4) icount = 4;
+        }
     }
-}
-static inline void jr_taken() {
-    int8_t d = static_cast<int8_t>(arg());
-    R.PC = (R.PC + d) & 0xFFFF;
-    Z80_ICount -= 5;
-    newpc();
-}
-static void djnz() {
-    SETHI(R.BC, (HI(R.BC) - 1) & 0xFF);
-    if (HI(R.BC)) jr_taken();
-    else R.PC = (R.PC + 1) & 0xFFFF;
-}
-static inline void call_taken() {
-    uint32_t target = arg16();
-    push(R.PC);
-    R.PC = target;
-    Z80_ICount -= 7;
-    newpc();
-}
-static void call() { call_taken(); }
-static void ret() {
-    R.PC = pop();
-    Z80_ICount -= 6;
-    newpc();
-}
-static void jp_hl() { R.PC = R.HL; newpc(); }
-static void jp_ix() { R.PC = R.IX; newpc(); }
-static void jp_iy() { R.PC = R.IY; newpc(); }
+    Z80_INLINE void jr_taken() {
+        int8_t d = static_cast<int8_t>(arg());
+        PC = (PC + d) & 0xFFFF;
+        icount -= 5;
+        newpc();
+    }
+    Z80_INLINE void djnz() {
+        SETHI(BC, (HI(BC) - 1) & 0xFF);
+        if (HI(BC)) jr_taken();
+        else PC = (PC + 1) & 0xFFFF;
+    }
+    Z80_INLINE void call_taken() {
+        uint32_t target = arg16();
+        push(PC);
+        PC = target;
+        icount -= 7;
+        newpc();
+    }
+    Z80_INLINE void call() { call_taken(); }
+    Z80_INLINE void ret() {
+        PC = pop();
+        icount -= 6;
+        newpc();
+    }
+    Z80_INLINE void jp_hl() { PC = HL; newpc(); }
+    Z80_INLINE void jp_ix() { PC = IX; newpc(); }
+    Z80_INLINE void jp_iy() { PC = IY; newpc(); }
 
 #define DEF_COND(cc)                                                     \
-    static void jp_##cc() {                                              \
-        if (cond_##cc()) { R.PC = arg16(); newpc(); }                    \
-        else R.PC = (R.PC + 2) & 0xFFFF;                                 \
-    }                                                                    \
-    static void call_##cc() {                                            \
-        if (cond_##cc()) call_taken();                                   \
-        else R.PC = (R.PC + 2) & 0xFFFF;                                 \
-    }                                                                    \
-    static void ret_##cc() {                                             \
-        if (cond_##cc()) ret();                                          \
-    }
+        Z80_INLINE void jp_##cc() {                                              \
+            if (cond_##cc()) { PC = arg16(); newpc(); }                    \
+            else PC = (PC + 2) & 0xFFFF;                                 \
+        }                                                                    \
+        Z80_INLINE void call_##cc() {                                            \
+            if (cond_##cc()) call_taken();                                   \
+            else PC = (PC + 2) & 0xFFFF;                                 \
+        }                                                                    \
+        Z80_INLINE void ret_##cc() {                                             \
+            if (cond_##cc()) ret();                                          \
+        }
 #define DEF_JR_COND(cc)                                                  \
-    static void jr_##cc() {                                              \
-        if (cond_##cc()) jr_taken();                                     \
-        else R.PC = (R.PC + 1) & 0xFFFF;                                 \
+        Z80_INLINE void jr_##cc() {                                              \
+            if (cond_##cc()) jr_taken();                                     \
+            else PC = (PC + 1) & 0xFFFF;                                 \
+        }
+    DEF_COND(nz) DEF_COND(z) DEF_COND(nc) DEF_COND(c) DEF_COND(po) DEF_COND(pe) DEF_COND(p) DEF_COND(m)
+    DEF_JR_COND(nz) DEF_JR_COND(z) DEF_JR_COND(nc) DEF_JR_COND(c)
+
+#define DEF_RST(n) Z80_INLINE void rst_##n() { push(PC); PC = 0x##n; newpc(); }
+    DEF_RST(00) DEF_RST(08) DEF_RST(10) DEF_RST(18) DEF_RST(20) DEF_RST(28) DEF_RST(30) DEF_RST(38)
+
+    // ---------------------------------------------------------------------------
+    // Rotates and shifts
+
+    Z80_INLINE void rlca() {
+        uint32_t a = A(), r = ((a << 1) | (a >> 7)) & 0xFF;
+        AF = (r << 8) | (AF & 0xEC) | (a >> 7);
     }
-DEF_COND(nz) DEF_COND(z) DEF_COND(nc) DEF_COND(c) DEF_COND(po) DEF_COND(pe) DEF_COND(p) DEF_COND(m)
-DEF_JR_COND(nz) DEF_JR_COND(z) DEF_JR_COND(nc) DEF_JR_COND(c)
-
-#define DEF_RST(n) static void rst_##n() { push(R.PC); R.PC = 0x##n; newpc(); }
-DEF_RST(00) DEF_RST(08) DEF_RST(10) DEF_RST(18) DEF_RST(20) DEF_RST(28) DEF_RST(30) DEF_RST(38)
-
-// ---------------------------------------------------------------------------
-// Rotates and shifts
-
-static inline void rlca() {
-    uint32_t a = A(), r = ((a << 1) | (a >> 7)) & 0xFF;
-    R.AF = (r << 8) | (R.AF & 0xEC) | (a >> 7);
-}
-static inline void rrca() {
-    uint32_t a = A(), r = (a >> 1) | ((a & 1) << 7);
-    R.AF = (r << 8) | (R.AF & 0xEC) | (a & 1);
-}
-static inline void rla() {
-    uint32_t a = A(), r = ((a << 1) | (R.AF & 1)) & 0xFF;
-    R.AF = (r << 8) | (R.AF & 0xEC) | (a >> 7);
-}
-static inline void rra() {
-    uint32_t a = A(), r = (a >> 1) | ((R.AF & 1) << 7);
-    R.AF = (r << 8) | (R.AF & 0xEC) | (a & 1);
-}
-static void rld() {
-    uint32_t m = RM(R.HL), a = A();
-    WM(R.HL, ((m << 4) | (a & 0x0F)) & 0xFF);
-    uint32_t na = (a & 0xF0) | (m >> 4);
-    R.AF = (na << 8) | ZSPTable[na] | (R.AF & 1);
-}
-static void rrd() {
-    uint32_t m = RM(R.HL), a = A();
-    WM(R.HL, ((m >> 4) | (a << 4)) & 0xFF);
-    uint32_t na = (a & 0xF0) | (m & 0x0F);
-    R.AF = (na << 8) | ZSPTable[na] | (R.AF & 1);
-}
-
-// One of the eight CB-page operations on a byte, with its flags.
-template <int y>
-static inline uint32_t rot(uint32_t v) {
-    uint32_t r, c;
-    if constexpr (y == 0) { r = ((v << 1) | (v >> 7)) & 0xFF; c = v >> 7; }
-    else if constexpr (y == 1) { r = (v >> 1) | ((v & 1) << 7); c = v & 1; }
-    else if constexpr (y == 2) { r = ((v << 1) | (R.AF & 1)) & 0xFF; c = v >> 7; }
-    else if constexpr (y == 3) { r = (v >> 1) | ((R.AF & 1) << 7); c = v & 1; }
-    else if constexpr (y == 4) { r = (v << 1) & 0xFF; c = v >> 7; }
-    else if constexpr (y == 5) { r = (v >> 1) | (v & 0x80); c = v & 1; }
-    else if constexpr (y == 6) { r = ((v << 1) | 1) & 0xFF; c = v >> 7; }
-    else { r = v >> 1; c = v & 1; }
-    setF(ZSPTable[r] | c);
-    return r;
-}
-
-// ---------------------------------------------------------------------------
-// CB, DD CB and FD CB pages: every slot follows op = x:y:z.
-
-template <int z>
-static inline uint32_t getr() {
-    if constexpr (z == 0) return G_b();
-    else if constexpr (z == 1) return G_c();
-    else if constexpr (z == 2) return G_d();
-    else if constexpr (z == 3) return G_e();
-    else if constexpr (z == 4) return G_h();
-    else if constexpr (z == 5) return G_l();
-    else return G_a();
-}
-template <int z>
-static inline void setr(uint32_t v) {
-    if constexpr (z == 0) S_b(v);
-    else if constexpr (z == 1) S_c(v);
-    else if constexpr (z == 2) S_d(v);
-    else if constexpr (z == 3) S_e(v);
-    else if constexpr (z == 4) S_h(v);
-    else if constexpr (z == 5) S_l(v);
-    else S_a(v);
-}
-
-template <int n>
-static inline void bit_flags(uint32_t v) {
-    uint32_t f = (F() & 1) | 0x10;
-    if (!(v & (1u << n))) f |= 0x40;
-    else if (n == 7) f |= 0x80;
-    setF(f);
-}
-
-template <int x, int y>
-static inline uint32_t cb_result(uint32_t v) {
-    if constexpr (x == 0) return rot<y>(v);
-    else if constexpr (x == 2) return v & ~(1u << y);
-    else return v | (1u << y);
-}
-
-template <int op>
-static void cb_handler() {
-    constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
-    if constexpr (z == 6) {
-        uint32_t a = R.HL, v = RM(a);
-        if constexpr (x == 1) bit_flags<y>(v);
-        else WM(a, (cb_result<x, y>(v)));
-    } else {
-        if constexpr (x == 1) bit_flags<y>(getr<z>());
-        else setr<z>(cb_result<x, y>(getr<z>()));
+    Z80_INLINE void rrca() {
+        uint32_t a = A(), r = (a >> 1) | ((a & 1) << 7);
+        AF = (r << 8) | (AF & 0xEC) | (a & 1);
     }
-}
+    Z80_INLINE void rla() {
+        uint32_t a = A(), r = ((a << 1) | (AF & 1)) & 0xFF;
+        AF = (r << 8) | (AF & 0xEC) | (a >> 7);
+    }
+    Z80_INLINE void rra() {
+        uint32_t a = A(), r = (a >> 1) | ((AF & 1) << 7);
+        AF = (r << 8) | (AF & 0xEC) | (a & 1);
+    }
+    Z80_INLINE void rld() {
+        uint32_t m = RM(HL), a = A();
+        WM(HL, ((m << 4) | (a & 0x0F)) & 0xFF);
+        uint32_t na = (a & 0xF0) | (m >> 4);
+        AF = (na << 8) | ZSPTable[na] | (AF & 1);
+    }
+    Z80_INLINE void rrd() {
+        uint32_t m = RM(HL), a = A();
+        WM(HL, ((m >> 4) | (a << 4)) & 0xFF);
+        uint32_t na = (a & 0xF0) | (m & 0x0F);
+        AF = (na << 8) | ZSPTable[na] | (AF & 1);
+    }
 
-template <int op, bool iy>
-static void xx_cb_handler() {
-    constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
-    uint32_t a = iy ? ea_iy() : ea_ix();
-    if constexpr (z == 6) {
-        uint32_t v = RM(a);
-        if constexpr (x == 1) bit_flags<y>(v);
-        else WM(a, (cb_result<x, y>(v)));
-    } else {
-        setr<z>(RM(a));
-        if constexpr (x == 1) {
-            bit_flags<y>(getr<z>());
+    // One of the eight CB-page operations on a byte, with its flags.
+    template <int y>
+    Z80_INLINE uint32_t rot(uint32_t v) {
+        uint32_t r, c;
+        if constexpr (y == 0) { r = ((v << 1) | (v >> 7)) & 0xFF; c = v >> 7; }
+        else if constexpr (y == 1) { r = (v >> 1) | ((v & 1) << 7); c = v & 1; }
+        else if constexpr (y == 2) { r = ((v << 1) | (AF & 1)) & 0xFF; c = v >> 7; }
+        else if constexpr (y == 3) { r = (v >> 1) | ((AF & 1) << 7); c = v & 1; }
+        else if constexpr (y == 4) { r = (v << 1) & 0xFF; c = v >> 7; }
+        else if constexpr (y == 5) { r = (v >> 1) | (v & 0x80); c = v & 1; }
+        else if constexpr (y == 6) { r = ((v << 1) | 1) & 0xFF; c = v >> 7; }
+        else { r = v >> 1; c = v & 1; }
+        setF(ZSPTable[r] | c);
+        return r;
+    }
+
+    // ---------------------------------------------------------------------------
+    // CB, DD CB and FD CB pages: every slot follows op = x:y:z.
+
+    template <int z>
+    Z80_INLINE uint32_t getr() {
+        if constexpr (z == 0) return G_b();
+        else if constexpr (z == 1) return G_c();
+        else if constexpr (z == 2) return G_d();
+        else if constexpr (z == 3) return G_e();
+        else if constexpr (z == 4) return G_h();
+        else if constexpr (z == 5) return G_l();
+        else return G_a();
+    }
+    template <int z>
+    Z80_INLINE void setr(uint32_t v) {
+        if constexpr (z == 0) S_b(v);
+        else if constexpr (z == 1) S_c(v);
+        else if constexpr (z == 2) S_d(v);
+        else if constexpr (z == 3) S_e(v);
+        else if constexpr (z == 4) S_h(v);
+        else if constexpr (z == 5) S_l(v);
+        else S_a(v);
+    }
+
+    template <int n>
+    Z80_INLINE void bit_flags(uint32_t v) {
+        uint32_t f = (F() & 1) | 0x10;
+        if (!(v & (1u << n))) f |= 0x40;
+        else if (n == 7) f |= 0x80;
+        setF(f);
+    }
+
+    template <int x, int y>
+    Z80_INLINE uint32_t cb_result(uint32_t v) {
+        if constexpr (x == 0) return rot<y>(v);
+        else if constexpr (x == 2) return v & ~(1u << y);
+        else return v | (1u << y);
+    }
+
+    template <int op>
+    Z80_INLINE void cb_handler() {
+        constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+        if constexpr (z == 6) {
+            uint32_t a = HL, v = RM(a);
+            if constexpr (x == 1) bit_flags<y>(v);
+            else WM(a, (cb_result<x, y>(v)));
         } else {
-            setr<z>(cb_result<x, y>(getr<z>()));
-            WM(a, getr<z>());
+            if constexpr (x == 1) bit_flags<y>(getr<z>());
+            else setr<z>(cb_result<x, y>(getr<z>()));
         }
     }
-}
 
-template <size_t... I>
-static constexpr std::array<Handler, 256> make_cb(std::index_sequence<I...>) {
-    return {{&cb_handler<static_cast<int>(I)>...}};
-}
-template <bool iy, size_t... I>
-static constexpr std::array<Handler, 256> make_xx_cb(std::index_sequence<I...>) {
-    return {{&xx_cb_handler<static_cast<int>(I), iy>...}};
-}
+    template <int op, bool iy>
+    Z80_INLINE void xx_cb_handler() {
+        constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
+        uint32_t a = iy ? ea_iy() : ea_ix();
+        if constexpr (z == 6) {
+            uint32_t v = RM(a);
+            if constexpr (x == 1) bit_flags<y>(v);
+            else WM(a, (cb_result<x, y>(v)));
+        } else {
+            setr<z>(RM(a));
+            if constexpr (x == 1) {
+                bit_flags<y>(getr<z>());
+            } else {
+                setr<z>(cb_result<x, y>(getr<z>()));
+                WM(a, getr<z>());
+            }
+        }
+    }
 
-const std::array<Handler, 256> opcode_cb = make_cb(std::make_index_sequence<256>());
-const std::array<Handler, 256> opcode_dd_cb = make_xx_cb<false>(std::make_index_sequence<256>());
-const std::array<Handler, 256> opcode_fd_cb = make_xx_cb<true>(std::make_index_sequence<256>());
+    Z80_INLINE void cb() {
+        refresh();
+        uint32_t op = fetch_op();
+        icount -= cycles_cb[op];
+        switch (op) {
+            Z80_X256(Z80_CB_CASE)
+        }
+    }
+    Z80_INLINE void dd_cb() {
+        uint32_t op = op_ram[(PC + 1) & 0xFFFF];
+        icount -= cycles_xx_cb[op];
+        switch (op) {
+            Z80_X256(Z80_DD_CB_CASE)
+        }
+        PC = (PC + 1) & 0xFFFF;
+    }
+    Z80_INLINE void fd_cb() {
+        uint32_t op = op_ram[(PC + 1) & 0xFFFF];
+        icount -= cycles_xx_cb[op];
+        switch (op) {
+            Z80_X256(Z80_FD_CB_CASE)
+        }
+        PC = (PC + 1) & 0xFFFF;
+    }
 
-static void cb() {
-    refresh();
-    uint32_t op = fetch_op();
-    Z80_ICount -= cycles_cb[op];
-    opcode_cb[op]();
-}
-static void dd_cb() {
-    uint32_t op = OP_RAM[(R.PC + 1) & 0xFFFF];
-    Z80_ICount -= cycles_xx_cb[op];
-    opcode_dd_cb[op]();
-    R.PC = (R.PC + 1) & 0xFFFF;
-}
-static void fd_cb() {
-    uint32_t op = OP_RAM[(R.PC + 1) & 0xFFFF];
-    Z80_ICount -= cycles_xx_cb[op];
-    opcode_fd_cb[op]();
-    R.PC = (R.PC + 1) & 0xFFFF;
-}
+    // ---------------------------------------------------------------------------
+    // Block transfer, search and ports
 
-// ---------------------------------------------------------------------------
-// Block transfer, search and ports
+    Z80_INLINE uint32_t in_port(uint32_t port) {
+        out();
+        uint32_t v = static_cast<uint32_t>(cpu_readport(static_cast<int>(port))) & 0xFF;
+        in();
+        return v;
+    }
+    Z80_INLINE void out_port(uint32_t port, uint32_t v) {
+        out();
+        cpu_writeport(static_cast<int>(port), static_cast<int>(v));
+        in();
+    }
 
-static inline uint32_t in_port(uint32_t port) { return static_cast<uint32_t>(cpu_readport(static_cast<int>(port))) & 0xFF; }
-static inline void out_port(uint32_t port, uint32_t v) { cpu_writeport(static_cast<int>(port), static_cast<int>(v)); }
-
-static inline void ldx(int step) {
-    WM(R.DE, RM(R.HL));
-    R.DE = (R.DE + step) & 0xFFFF;
-    R.HL = (R.HL + step) & 0xFFFF;
-    R.BC = (R.BC - 1) & 0xFFFF;
-    setF((F() & 0xE9) | (R.BC ? 0x04 : 0));
-}
-static inline void cpx(int step) {
-    uint32_t v = RM(R.HL), a = A();
-    R.HL = (R.HL + step) & 0xFFFF;
-    R.BC = (R.BC - 1) & 0xFFFF;
-    uint32_t r = (a - v) & 0xFF;
-    setF(ZSTable[r] | (F() & 1) | ((a ^ v ^ r) & 0x10) | 0x02 | (R.BC ? 0x04 : 0));
-}
-// The input forms put B on the upper address lines before it is decremented;
-// C is not affected by any of the four.
-static inline void inx(int step) {
-    uint32_t port = R.BC;
-    SETHI(R.BC, (HI(R.BC) - 1) & 0xFF);
-    WM(R.HL, in_port(port));
-    R.HL = (R.HL + step) & 0xFFFF;
-    setF(0x02 | (HI(R.BC) ? 0 : 0x40) | (F() & 1));
-}
-static inline void outx(int step) {
-    SETHI(R.BC, (HI(R.BC) - 1) & 0xFF);
-    out_port(R.BC, RM(R.HL));
-    R.HL = (R.HL + step) & 0xFFFF;
-    setF(0x02 | (HI(R.BC) ? 0 : 0x40) | (F() & 1));
-}
-static inline void repeat() {
-    Z80_ICount -= 5;
-    R.PC = (R.PC - 2) & 0xFFFF;
-}
-static void ldi() { ldx(1); }
-static void ldd() { ldx(-1); }
-static void cpi() { cpx(1); }
-static void cpd() { cpx(-1); }
-static void ini() { inx(1); }
-static void ind() { inx(-1); }
-static void outi() { outx(1); }
-static void outd() { outx(-1); }
-static void ldir() { ldx(1); if (R.BC) repeat(); }
-static void lddr() { ldx(-1); if (R.BC) repeat(); }
-static void cpir() { cpx(1); if (R.BC && !(R.AF & 0x40)) repeat(); }
-static void cpdr() { cpx(-1); if (R.BC && !(R.AF & 0x40)) repeat(); }
-static void inir() { inx(1); if (HI(R.BC)) repeat(); }
-static void indr() { inx(-1); if (HI(R.BC)) repeat(); }
-static void otir() { outx(1); if (HI(R.BC)) repeat(); }
-static void otdr() { outx(-1); if (HI(R.BC)) repeat(); }
+    Z80_INLINE void ldx(int step) {
+        WM(DE, RM(HL));
+        DE = (DE + step) & 0xFFFF;
+        HL = (HL + step) & 0xFFFF;
+        BC = (BC - 1) & 0xFFFF;
+        setF((F() & 0xE9) | (BC ? 0x04 : 0));
+    }
+    Z80_INLINE void cpx(int step) {
+        uint32_t v = RM(HL), a = A();
+        HL = (HL + step) & 0xFFFF;
+        BC = (BC - 1) & 0xFFFF;
+        uint32_t r = (a - v) & 0xFF;
+        setF(ZSTable[r] | (F() & 1) | ((a ^ v ^ r) & 0x10) | 0x02 | (BC ? 0x04 : 0));
+    }
+    // The input forms put B on the upper address lines before it is decremented;
+    // C is not affected by any of the four.
+    Z80_INLINE void inx(int step) {
+        uint32_t port = BC;
+        SETHI(BC, (HI(BC) - 1) & 0xFF);
+        WM(HL, in_port(port));
+        HL = (HL + step) & 0xFFFF;
+        setF(0x02 | (HI(BC) ? 0 : 0x40) | (F() & 1));
+    }
+    Z80_INLINE void outx(int step) {
+        SETHI(BC, (HI(BC) - 1) & 0xFF);
+        out_port(BC, RM(HL));
+        HL = (HL + step) & 0xFFFF;
+        setF(0x02 | (HI(BC) ? 0 : 0x40) | (F() & 1));
+    }
+    Z80_INLINE void repeat() {
+        icount -= 5;
+        PC = (PC - 2) & 0xFFFF;
+    }
+    Z80_INLINE void ldi() { ldx(1); }
+    Z80_INLINE void ldd() { ldx(-1); }
+    Z80_INLINE void cpi() { cpx(1); }
+    Z80_INLINE void cpd() { cpx(-1); }
+    Z80_INLINE void ini() { inx(1); }
+    Z80_INLINE void ind() { inx(-1); }
+    Z80_INLINE void outi() { outx(1); }
+    Z80_INLINE void outd() { outx(-1); }
+    Z80_INLINE void ldir() { ldx(1); if (BC) repeat(); }
+    Z80_INLINE void lddr() { ldx(-1); if (BC) repeat(); }
+    Z80_INLINE void cpir() { cpx(1); if (BC && !(AF & 0x40)) repeat(); }
+    Z80_INLINE void cpdr() { cpx(-1); if (BC && !(AF & 0x40)) repeat(); }
+    Z80_INLINE void inir() { inx(1); if (HI(BC)) repeat(); }
+    Z80_INLINE void indr() { inx(-1); if (HI(BC)) repeat(); }
+    Z80_INLINE void otir() { outx(1); if (HI(BC)) repeat(); }
+    Z80_INLINE void otdr() { outx(-1); if (HI(BC)) repeat(); }
 
 #define DEF_IO(r)                                                             \
-    static void in_##r##_c() { uint32_t v = in_port(R.BC); S_##r(v); setF(ZSPTable[v] | (F() & 1)); } \
-    static void out_c_##r() { out_port(R.BC, G_##r()); }
-DEF_IO(b) DEF_IO(c) DEF_IO(d) DEF_IO(e) DEF_IO(h) DEF_IO(l) DEF_IO(a)
-static void in_0_c() { uint32_t v = in_port(R.BC); setF(ZSPTable[v] | (F() & 1)); }
-static void out_c_0() { out_port(R.BC, 0); }
-static void in_a_byte() { uint32_t n = arg(); setA(in_port(n | (A() << 8))); }
-static void out_byte_a() { uint32_t n = arg(); out_port(n | (A() << 8), A()); }
+        Z80_INLINE void in_##r##_c() { uint32_t v = in_port(BC); S_##r(v); setF(ZSPTable[v] | (F() & 1)); } \
+        Z80_INLINE void out_c_##r() { out_port(BC, G_##r()); }
+    DEF_IO(b) DEF_IO(c) DEF_IO(d) DEF_IO(e) DEF_IO(h) DEF_IO(l) DEF_IO(a)
+    Z80_INLINE void in_0_c() { uint32_t v = in_port(BC); setF(ZSPTable[v] | (F() & 1)); }
+    Z80_INLINE void out_c_0() { out_port(BC, 0); }
+    Z80_INLINE void in_a_byte() { uint32_t n = arg(); setA(in_port(n | (A() << 8))); }
+    Z80_INLINE void out_byte_a() { uint32_t n = arg(); out_port(n | (A() << 8), A()); }
 
-// ---------------------------------------------------------------------------
-// Interrupt control
+    // ---------------------------------------------------------------------------
+    // Interrupt control
 
-static void ei() {
-    if (R.IFF1) {
-        R.IFF2 = 1;
-        return;
-    }
-    R.IFF1 = R.IFF2 = 1;
-    refresh();
-    previouspc = static_cast<int>(R.PC);
-    uint32_t op = fetch_op();
-    Z80_ICount -= cycles_main[op];
-    opcode_main[op]();
-}
-static void di() { R.IFF1 = R.IFF2 = 0; }
-static void halt() {
-    R.HALT = 1;
-    R.PC = (R.PC - 1) & 0xFFFF;
-    if (Z80_ICount > 0) Z80_ICount = 0;
-}
-static void im_0() { R.IM = 0; }
-static void im_1() { R.IM = 1; }
-static void im_2() { R.IM = 2; }
-static void reti() {
-    int s = R.ServicedDevice;
-    if (s >= 0 && s < R.DaisyCount && R.DaisyDevices[s].interrupt_reti)
-        R.DaisyDevices[s].interrupt_reti(R.DaisyDevices[s].param);
-    Z80_Reti();
-    R.PC = pop();
-    Z80_ICount -= 6;
-    newpc();
-}
-static void retn() {
-    R.IFF1 = R.IFF2;
-    Z80_Retn();
-    R.PC = pop();
-    Z80_ICount -= 6;
-    newpc();
-}
-
-// ---------------------------------------------------------------------------
-// Opcodes that cost nothing. A memory image full of them would never use up
-// a time slice, so a long enough run of them with the budget untouched ends
-// the slice.
-
-static int zero_run;
-static int zero_run_icount;
-static inline void count_zero_cost() {
-    if (zero_run > 0 && Z80_ICount == zero_run_icount) {
-        if (++zero_run >= 256) {
-            if (Z80_ICount > 0) Z80_ICount = 0;
-            zero_run = 0;
+    Z80_INLINE void ei() {
+        if (R.IFF1) {
+            R.IFF2 = 1;
+            return;
         }
-    } else {
-        zero_run = 1;
-        zero_run_icount = Z80_ICount;
+        R.IFF1 = R.IFF2 = 1;
+        refresh();
+        previouspc = static_cast<int>(PC);
+        uint32_t op = fetch_op();
+        icount -= cycles_main[op];
+        // The table's entry, out of line: the main page cannot be inlined
+        // into one of its own handlers.
+        out();
+        opcode_main[op]();
+        in();
     }
-}
+    Z80_INLINE void di() { R.IFF1 = R.IFF2 = 0; }
+    Z80_INLINE void halt() {
+        R.HALT = 1;
+        PC = (PC - 1) & 0xFFFF;
+        if (icount > 0) icount = 0;
+    }
+    Z80_INLINE void im_0() { R.IM = 0; }
+    Z80_INLINE void im_1() { R.IM = 1; }
+    Z80_INLINE void im_2() { R.IM = 2; }
+    Z80_INLINE void reti() {
+        out();
+        int s = R.ServicedDevice;
+        if (s >= 0 && s < R.DaisyCount && R.DaisyDevices[s].interrupt_reti)
+            R.DaisyDevices[s].interrupt_reti(R.DaisyDevices[s].param);
+        Z80_Reti();
+        in();
+        PC = pop();
+        icount -= 6;
+        newpc();
+    }
+    Z80_INLINE void retn() {
+        R.IFF1 = R.IFF2;
+        out();
+        Z80_Retn();
+        in();
+        PC = pop();
+        icount -= 6;
+        newpc();
+    }
 
-static void nop() {}
-static void no_op() {
-    R.PC = (R.PC - 1) & 0xFFFF;
-    count_zero_cost();
-}
-static void ed_undefined() { count_zero_cost(); }
-static void patch() {
-    Z80_Patch(&R);
-    count_zero_cost();
-}
+    // ---------------------------------------------------------------------------
+    // Opcodes that cost nothing. A memory image full of them would never use up
+    // a time slice, so a long enough run of them with the budget untouched ends
+    // the slice.
 
-static void dd() {
-    refresh();
-    uint32_t op = fetch_op();
-    Z80_ICount -= cycles_xx[op];
-    opcode_dd[op]();
-}
-static void fd() {
-    refresh();
-    uint32_t op = fetch_op();
-    Z80_ICount -= cycles_xx[op];
-    opcode_fd[op]();
-}
-static void ed() {
-    refresh();
-    uint32_t op = fetch_op();
-    Z80_ICount -= cycles_ed[op];
-    opcode_ed[op]();
+    Z80_INLINE void count_zero_cost() {
+        if (zero_run > 0 && icount == zero_run_icount) {
+            if (++zero_run >= 256) {
+                if (icount > 0) icount = 0;
+                zero_run = 0;
+            }
+        } else {
+            zero_run = 1;
+            zero_run_icount = icount;
+        }
+    }
+
+    Z80_INLINE void nop() {}
+    Z80_INLINE void no_op() {
+        PC = (PC - 1) & 0xFFFF;
+        count_zero_cost();
+    }
+    Z80_INLINE void ed_undefined() { count_zero_cost(); }
+    Z80_INLINE void patch() {
+        out();
+        Z80_Patch(&R);
+        in();
+        count_zero_cost();
+    }
+
+    Z80_INLINE void dd() {
+        refresh();
+        uint32_t op = fetch_op();
+        icount -= cycles_xx[op];
+        switch (op) {
+            Z80_INDEX_PAGE(Z80_CASE, ix, dd_cb)
+        default: no_op(); break;
+        }
+    }
+    Z80_INLINE void fd() {
+        refresh();
+        uint32_t op = fetch_op();
+        icount -= cycles_xx[op];
+        switch (op) {
+            Z80_INDEX_PAGE(Z80_CASE, iy, fd_cb)
+        default: no_op(); break;
+        }
+    }
+    Z80_INLINE void ed() {
+        refresh();
+        uint32_t op = fetch_op();
+        icount -= cycles_ed[op];
+        switch (op) {
+            Z80_ED_PAGE(Z80_CASE)
+        default: ed_undefined(); break;
+        }
+    }
+
+    // ---------------------------------------------------------------------------
+    // Interrupt acceptance
+
+    Z80_INLINE void interrupt() {
+        int v = 0;
+        if (!(R.PendingIrqNmi & 2) && R.DaisyCount) {
+            // A report that left no valid requester cannot be acknowledged.
+            int dev = R.RequestingDevice;
+            if (dev < 0 || dev >= R.DaisyCount) {
+                R.PendingIrqNmi &= ~1;
+                return;
+            }
+        }
+        previouspc = -1;
+        R.IFF1 = 0;
+        if (R.HALT) {
+            R.HALT = 0;
+            PC = (PC + 1) & 0xFFFF;
+        }
+        if (R.PendingIrqNmi & 2) {
+            push(PC);
+            PC = 0x0066;
+            R.PendingIrqNmi &= ~2;
+        } else {
+            // Accepting an IRQ clears both flip-flops; only the NMI keeps IFF2.
+            R.IFF2 = 0;
+            if (R.DaisyCount) {
+                const Z80_DaisyEntry& d = R.DaisyDevices[R.RequestingDevice];
+                out();
+                v = d.interrupt_entry ? d.interrupt_entry(d.param) : 0xFF;
+                in();
+            } else {
+                R.PendingIrqNmi &= ~1;
+                v = R.IrqVector;
+            }
+            if (R.IM == 2) {
+                push(PC);
+                uint32_t addr = (static_cast<uint32_t>(v) & 0xFF) | ((static_cast<uint32_t>(R.I) & 0xFF) << 8);
+                PC = rd16(addr);
+            } else if (R.IM == 1) {
+                icount -= cycles_main[0xFF];
+                rst_38();
+            } else {
+                int kind = (v >> 16) & 0xFF;
+                if (kind == 0xC3) {
+                    PC = static_cast<uint32_t>(v) & 0xFFFF;
+                } else if (kind == 0xCD) {
+                    push(PC);
+                    PC = static_cast<uint32_t>(v) & 0xFFFF;
+                } else {
+                    icount -= cycles_main[v & 0xFF];
+                    out();
+                    opcode_main[v & 0xFF]();
+                    in();
+                }
+            }
+        }
+        newpc();
+    }
+};
+
+// One entry of a handler table: the slot's handler on the state in `R`.
+template <void (Core::*handler)()>
+static void slot() {
+    Core c;
+    c.in();
+    (c.*handler)();
+    c.out();
 }
 
 // ---------------------------------------------------------------------------
 // Handler tables
 
-// clang-format off
-const std::array<Handler, 256> opcode_main = {
-    nop,      ld_bc_word, ld_xbc_a,    inc_bc,     inc_b,       dec_b,     ld_b_byte,   rlca,
-    ex_af_af, add_hl_bc,  ld_a_xbc,    dec_bc,     inc_c,       dec_c,     ld_c_byte,   rrca,
-    djnz,     ld_de_word, ld_xde_a,    inc_de,     inc_d,       dec_d,     ld_d_byte,   rla,
-    jr,       add_hl_de,  ld_a_xde,    dec_de,     inc_e,       dec_e,     ld_e_byte,   rra,
-    jr_nz,    ld_hl_word, ld_xword_hl, inc_hl,     inc_h,       dec_h,     ld_h_byte,   daa,
-    jr_z,     add_hl_hl,  ld_hl_xword, dec_hl,     inc_l,       dec_l,     ld_l_byte,   cpl,
-    jr_nc,    ld_sp_word, ld_xbyte_a,  inc_sp,     inc_xhl,     dec_xhl,   ld_xhl_byte, scf,
-    jr_c,     add_hl_sp,  ld_a_xbyte,  dec_sp,     inc_a,       dec_a,     ld_a_byte,   ccf,
-    ld_b_b,   ld_b_c,     ld_b_d,      ld_b_e,     ld_b_h,      ld_b_l,    ld_b_xhl,    ld_b_a,
-    ld_c_b,   ld_c_c,     ld_c_d,      ld_c_e,     ld_c_h,      ld_c_l,    ld_c_xhl,    ld_c_a,
-    ld_d_b,   ld_d_c,     ld_d_d,      ld_d_e,     ld_d_h,      ld_d_l,    ld_d_xhl,    ld_d_a,
-    ld_e_b,   ld_e_c,     ld_e_d,      ld_e_e,     ld_e_h,      ld_e_l,    ld_e_xhl,    ld_e_a,
-    ld_h_b,   ld_h_c,     ld_h_d,      ld_h_e,     ld_h_h,      ld_h_l,    ld_h_xhl,    ld_h_a,
-    ld_l_b,   ld_l_c,     ld_l_d,      ld_l_e,     ld_l_h,      ld_l_l,    ld_l_xhl,    ld_l_a,
-    ld_xhl_b, ld_xhl_c,   ld_xhl_d,    ld_xhl_e,   ld_xhl_h,    ld_xhl_l,  halt,        ld_xhl_a,
-    ld_a_b,   ld_a_c,     ld_a_d,      ld_a_e,     ld_a_h,      ld_a_l,    ld_a_xhl,    ld_a_a,
-    add_a_b,  add_a_c,    add_a_d,     add_a_e,    add_a_h,     add_a_l,   add_a_xhl,   add_a_a,
-    adc_a_b,  adc_a_c,    adc_a_d,     adc_a_e,    adc_a_h,     adc_a_l,   adc_a_xhl,   adc_a_a,
-    sub_b,    sub_c,      sub_d,       sub_e,      sub_h,       sub_l,     sub_xhl,     sub_a,
-    sbc_a_b,  sbc_a_c,    sbc_a_d,     sbc_a_e,    sbc_a_h,     sbc_a_l,   sbc_a_xhl,   sbc_a_a,
-    and_b,    and_c,      and_d,       and_e,      and_h,       and_l,     and_xhl,     and_a,
-    xor_b,    xor_c,      xor_d,       xor_e,      xor_h,       xor_l,     xor_xhl,     xor_a,
-    or_b,     or_c,       or_d,        or_e,       or_h,        or_l,      or_xhl,      or_a,
-    cp_b,     cp_c,       cp_d,        cp_e,       cp_h,        cp_l,      cp_xhl,      cp_a,
-    ret_nz,   pop_bc,     jp_nz,       jp,         call_nz,     push_bc,   add_a_byte,  rst_00,
-    ret_z,    ret,        jp_z,        cb,         call_z,      call,      adc_a_byte,  rst_08,
-    ret_nc,   pop_de,     jp_nc,       out_byte_a, call_nc,     push_de,   sub_byte,    rst_10,
-    ret_c,    exx,        jp_c,        in_a_byte,  call_c,      dd,        sbc_a_byte,  rst_18,
-    ret_po,   pop_hl,     jp_po,       ex_xsp_hl,  call_po,     push_hl,   and_byte,    rst_20,
-    ret_pe,   jp_hl,      jp_pe,       ex_de_hl,   call_pe,     ed,        xor_byte,    rst_28,
-    ret_p,    pop_af,     jp_p,        di,         call_p,      push_af,   or_byte,     rst_30,
-    ret_m,    ld_sp_hl,   jp_m,        ei,         call_m,      fd,        cp_byte,     rst_38,
-};
-// clang-format on
+#define Z80_SLOT(op, fn) t[op] = slot<&Core::fn>;
+
+static constexpr std::array<Handler, 256> make_main() {
+    std::array<Handler, 256> t{};
+    Z80_MAIN_PAGE(Z80_SLOT)
+    return t;
+}
+const std::array<Handler, 256> opcode_main = make_main();
 
 static constexpr std::array<Handler, 256> make_ed() {
     std::array<Handler, 256> t{};
-    for (auto& h : t) h = ed_undefined;
-    const Handler io[] = {in_b_c, out_c_b, sbc_hl_bc, ld_xword_bc, neg, retn, im_0, ld_i_a,
-                          in_c_c, out_c_c, adc_hl_bc, ld_bc_xword, neg, reti, im_0, ld_r_a,
-                          in_d_c, out_c_d, sbc_hl_de, ld_xword_de, neg, retn, im_1, ld_a_i,
-                          in_e_c, out_c_e, adc_hl_de, ld_de_xword, neg, reti, im_2, ld_a_r,
-                          in_h_c, out_c_h, sbc_hl_hl, ld_xword_hl, neg, retn, im_0, rrd,
-                          in_l_c, out_c_l, adc_hl_hl, ld_hl_xword, neg, reti, im_0, rld,
-                          in_0_c, out_c_0, sbc_hl_sp, ld_xword_sp, neg, retn, im_1, ed_undefined,
-                          in_a_c, out_c_a, adc_hl_sp, ld_sp_xword, neg, reti, im_2, ed_undefined};
-    for (int i = 0; i < 64; ++i) t[0x40 + i] = io[i];
-    const Handler blk[] = {ldi, cpi, ini, outi, ldd, cpd, ind, outd,
-                           ldir, cpir, inir, otir, lddr, cpdr, indr, otdr};
-    for (int i = 0; i < 16; ++i) t[0xA0 + (i / 4) * 8 + (i % 4)] = blk[i];
-    t[0xFE] = patch;
+    for (auto& h : t) h = slot<&Core::ed_undefined>;
+    Z80_ED_PAGE(Z80_SLOT)
     return t;
 }
 const std::array<Handler, 256> opcode_ed = make_ed();
 
-#define INDEX_PAGE(x, cbpage)                                                                  \
-    static constexpr std::array<Handler, 256> make_##x() {                                     \
-        std::array<Handler, 256> t{};                                                          \
-        for (auto& h : t) h = no_op;                                                           \
-        t[0x09] = add_##x##_bc; t[0x19] = add_##x##_de; t[0x29] = add_##x##_##x;               \
-        t[0x39] = add_##x##_sp;                                                                \
-        t[0x21] = ld_##x##_word; t[0x22] = ld_xword_##x; t[0x23] = inc_##x;                    \
-        t[0x2A] = ld_##x##_xword; t[0x2B] = dec_##x;                                           \
-        t[0x24] = inc_##x##h; t[0x25] = dec_##x##h; t[0x26] = ld_##x##h_byte;                  \
-        t[0x2C] = inc_##x##l; t[0x2D] = dec_##x##l; t[0x2E] = ld_##x##l_byte;                  \
-        t[0x34] = inc_x##x; t[0x35] = dec_x##x; t[0x36] = ld_x##x##_byte;                      \
-        t[0x44] = ld_b_##x##h; t[0x45] = ld_b_##x##l; t[0x4C] = ld_c_##x##h;                   \
-        t[0x4D] = ld_c_##x##l; t[0x54] = ld_d_##x##h; t[0x55] = ld_d_##x##l;                   \
-        t[0x5C] = ld_e_##x##h; t[0x5D] = ld_e_##x##l; t[0x7C] = ld_a_##x##h;                   \
-        t[0x7D] = ld_a_##x##l;                                                                 \
-        t[0x46] = ld_b_x##x; t[0x4E] = ld_c_x##x; t[0x56] = ld_d_x##x; t[0x5E] = ld_e_x##x;    \
-        t[0x66] = ld_h_x##x; t[0x6E] = ld_l_x##x; t[0x7E] = ld_a_x##x;                         \
-        t[0x60] = ld_##x##h_b; t[0x61] = ld_##x##h_c; t[0x62] = ld_##x##h_d;                   \
-        t[0x63] = ld_##x##h_e; t[0x64] = ld_##x##h_##x##h; t[0x65] = ld_##x##h_##x##l;         \
-        t[0x67] = ld_##x##h_a;                                                                 \
-        t[0x68] = ld_##x##l_b; t[0x69] = ld_##x##l_c; t[0x6A] = ld_##x##l_d;                   \
-        t[0x6B] = ld_##x##l_e; t[0x6C] = ld_##x##l_##x##h; t[0x6D] = ld_##x##l_##x##l;         \
-        t[0x6F] = ld_##x##l_a;                                                                 \
-        t[0x70] = ld_x##x##_b; t[0x71] = ld_x##x##_c; t[0x72] = ld_x##x##_d;                   \
-        t[0x73] = ld_x##x##_e; t[0x74] = ld_x##x##_h; t[0x75] = ld_x##x##_l;                   \
-        t[0x77] = ld_x##x##_a;                                                                 \
-        const Handler alu[] = {add_a_##x##h, add_a_##x##l, add_a_x##x, adc_a_##x##h,           \
-                               adc_a_##x##l, adc_a_x##x, sub_##x##h, sub_##x##l, sub_x##x,     \
-                               sbc_a_##x##h, sbc_a_##x##l, sbc_a_x##x, and_##x##h,             \
-                               and_##x##l, and_x##x, xor_##x##h, xor_##x##l, xor_x##x,         \
-                               or_##x##h, or_##x##l, or_x##x, cp_##x##h, cp_##x##l, cp_x##x};  \
-        for (int i = 0; i < 24; ++i) t[0x84 + (i / 3) * 8 + (i % 3)] = alu[i];                 \
-        t[0xCB] = cbpage;                                                                      \
-        t[0xE1] = pop_##x; t[0xE3] = ex_xsp_##x; t[0xE5] = push_##x; t[0xE9] = jp_##x;         \
-        t[0xF9] = ld_sp_##x;                                                                   \
-        return t;                                                                              \
+#define Z80_INDEX_TABLE(x, cbpage)                                                                 \
+    static constexpr std::array<Handler, 256> make_##x() {                                         \
+        std::array<Handler, 256> t{};                                                              \
+        for (auto& h : t) h = slot<&Core::no_op>;                                                  \
+        Z80_INDEX_PAGE(Z80_SLOT, x, cbpage)                                                        \
+        return t;                                                                                  \
     }
-
-// The index pages: one pattern, IX or IY, with its own DD CB / FD CB page.
-INDEX_PAGE(ix, dd_cb)
-INDEX_PAGE(iy, fd_cb)
+Z80_INDEX_TABLE(ix, dd_cb)
+Z80_INDEX_TABLE(iy, fd_cb)
 const std::array<Handler, 256> opcode_dd = make_ix();
 const std::array<Handler, 256> opcode_fd = make_iy();
 
-// ---------------------------------------------------------------------------
-// Interrupts
+template <size_t... I>
+static constexpr std::array<Handler, 256> make_cb(std::index_sequence<I...>) {
+    return {{&slot<&Core::cb_handler<static_cast<int>(I)>>...}};
+}
+template <bool iy, size_t... I>
+static constexpr std::array<Handler, 256> make_xx_cb(std::index_sequence<I...>) {
+    return {{&slot<&Core::xx_cb_handler<static_cast<int>(I), iy>>...}};
+}
+const std::array<Handler, 256> opcode_cb = make_cb(std::make_index_sequence<256>());
+const std::array<Handler, 256> opcode_dd_cb = make_xx_cb<false>(std::make_index_sequence<256>());
+const std::array<Handler, 256> opcode_fd_cb = make_xx_cb<true>(std::make_index_sequence<256>());
 
-static void Interrupt() {
-    if (!(R.PendingIrqNmi & 2) && !R.IFF1) return;
-    int v = 0;
-    if (!(R.PendingIrqNmi & 2) && R.DaisyCount) {
-        // A report that left no valid requester cannot be acknowledged.
-        int dev = R.RequestingDevice;
-        if (dev < 0 || dev >= R.DaisyCount) {
-            R.PendingIrqNmi &= ~1;
-            return;
-        }
-    }
-    previouspc = -1;
-    R.IFF1 = 0;
-    if (R.HALT) {
-        R.HALT = 0;
-        R.PC = (R.PC + 1) & 0xFFFF;
-    }
-    if (R.PendingIrqNmi & 2) {
-        push(R.PC);
-        R.PC = 0x0066;
-        R.PendingIrqNmi &= ~2;
-    } else {
-        // Accepting an IRQ clears both flip-flops; only the NMI keeps IFF2.
-        R.IFF2 = 0;
-        if (R.DaisyCount) {
-            const Z80_DaisyEntry& d = R.DaisyDevices[R.RequestingDevice];
-            v = d.interrupt_entry ? d.interrupt_entry(d.param) : 0xFF;
-        } else {
-            R.PendingIrqNmi &= ~1;
-            v = R.IrqVector;
-        }
-        if (R.IM == 2) {
-            push(R.PC);
-            uint32_t addr = (static_cast<uint32_t>(v) & 0xFF) | ((static_cast<uint32_t>(R.I) & 0xFF) << 8);
-            R.PC = rd16(addr);
-        } else if (R.IM == 1) {
-            Z80_ICount -= cycles_main[0xFF];
-            opcode_main[0xFF]();
-        } else {
-            int kind = (v >> 16) & 0xFF;
-            if (kind == 0xC3) {
-                R.PC = static_cast<uint32_t>(v) & 0xFFFF;
-            } else if (kind == 0xCD) {
-                push(R.PC);
-                R.PC = static_cast<uint32_t>(v) & 0xFFFF;
-            } else {
-                Z80_ICount -= cycles_main[v & 0xFF];
-                opcode_main[v & 0xFF]();
-            }
-        }
-    }
-    newpc();
+static void take_interrupt() {
+    Core c;
+    c.in();
+    c.interrupt();
+    c.out();
 }
 
 } // namespace z80
@@ -1017,20 +1264,53 @@ int Z80_Execute(int cycles) {
     InitTables();
     Z80_ICount = cycles;
     zero_run = 0;
-    do {
-        if (R.PendingIrqNmi) Interrupt();
-        refresh();
-        previouspc = static_cast<int>(R.PC);
-        uint32_t op = fetch_op();
-        Z80_ICount -= cycles_main[op];
-        opcode_main[op]();
-    } while (Z80_ICount > 0);
-    return cycles - Z80_ICount;
+    // Each main-page handler is inlined behind its own label and ends with
+    // its own dispatch of the next opcode; the end of the budget and a
+    // pending interrupt go the slow way.
+    static void* const targets[256] = {
+#define Z80_TARGET(op, fn) &&op_##op,
+        Z80_MAIN_PAGE(Z80_TARGET)
+#undef Z80_TARGET
+    };
+    Core c;
+    c.in();
+    uint32_t op;
+#define Z80_DISPATCH()                                                                             \
+    do {                                                                                           \
+        c.refresh();                                                                               \
+        previouspc = static_cast<int>(c.PC);                                                       \
+        op = c.fetch_op();                                                                         \
+        c.icount -= cycles_main[op];                                                               \
+        goto* targets[op];                                                                         \
+    } while (0)
+#define Z80_BODY(op, fn)                                                                           \
+    op_##op : c.fn();                                                                              \
+    if (c.icount <= fast_limit) goto slow;                                                         \
+    Z80_DISPATCH();
+
+    goto interrupt_check;
+    Z80_MAIN_PAGE(Z80_BODY)
+#undef Z80_BODY
+
+slow:
+    if (c.icount <= 0) {
+        c.out();
+        return cycles - c.icount;
+    }
+interrupt_check:
+    // Only an NMI, or an IRQ while IFF1 is set, is taken.
+    if (R.PendingIrqNmi && ((R.PendingIrqNmi & 2) || R.IFF1)) {
+        c.out();
+        take_interrupt();
+        c.in();
+    }
+    Z80_DISPATCH();
+#undef Z80_DISPATCH
 }
 
 void Z80_Reset(const Z80_DaisyEntry* daisy) {
     std::memset(&R, 0, sizeof R);
-    newpc();
+    update_opbase16(static_cast<int>(R.PC));
     R.SP = 0xF000;
     // The chip clears R at reset; a fixed value also keeps input-log
     // playback of programs that read LD A,R reproducible.
@@ -1049,7 +1329,7 @@ void Z80_Reset(const Z80_DaisyEntry* daisy) {
 
 void Z80_SetRegs(const Z80_RegisterSet* regs) {
     std::memcpy(&R, regs, sizeof R);
-    newpc();
+    update_opbase16(static_cast<int>(R.PC));
 }
 
 void Z80_GetRegs(Z80_RegisterSet* regs) { std::memcpy(regs, &R, sizeof R); }
@@ -1103,9 +1383,11 @@ void Z80_RegisterDump() {
     std::printf("AF:%04X HL:%04X DE:%04X BC:%04X PC:%04X SP:%04X IX:%04X IY:%04X\n", R.AF, R.HL,
                 R.DE, R.BC, R.PC, R.SP, R.IX, R.IY);
     std::printf("STACK: ");
+    Core c;
+    c.in();
     for (uint32_t i = 0; i < 10; ++i) {
         uint32_t a = (R.SP + 2 * i) & 0xFFFF;
-        std::printf("%04X ", rd16(a));
+        std::printf("%04X ", c.rd16(a));
     }
     std::printf("\n");
 }
