@@ -132,8 +132,10 @@ int check_discs(FinderConfig& finder) {
         } else {
             disc.alias = finder_alias(disc.path, fallback);
         }
-        if (!disc_alias_usable(finder, d, disc.alias))
-            disc.alias = fallback + ".dsk";
+        // The fallback may itself be taken by a file of that name: every try
+        // differs and only six other aliases can block one, so this ends.
+        for (std::string next = fallback + ".dsk"; !disc_alias_usable(finder, d, disc.alias); next = "_" + next)
+            disc.alias = next;
     }
     return HOST_EXIT_OK;
 }
