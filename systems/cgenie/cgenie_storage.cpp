@@ -31,7 +31,6 @@ constexpr uint32_t DOS_PARAMS = 0x5A71; // the DOS's own drive records, 10 bytes
 constexpr char DIRECTORY_NAMES[2][12] = {"DIR     SYS", "GDOSDIR SYS"};
 
 uint8_t head[4];
-uint8_t motor_drive;
 uint16_t motor_count;
 uint8_t first_fdc_access[4] = {1, 1, 1, 1};
 
@@ -82,7 +81,6 @@ void cgenie_motor_w(int, int data) {
         if (data & (1 << bit)) drive = bit;
     if (drive < 0) return;
     head[drive] = (data >> 4) & 1;
-    motor_drive = static_cast<uint8_t>(drive);
     motor_count = MOTOR_FRAMES;
     HostFile* f = wd179x_select_drive(static_cast<uint8_t>(drive), head[drive], cgenie_fdc_callback, floppy_name[drive]);
     if (!f) return;

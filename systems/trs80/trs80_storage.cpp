@@ -27,7 +27,6 @@ constexpr Select selects[] = {
 };
 
 uint8_t head[4];
-uint8_t motor_drive;
 uint16_t motor_count;
 uint8_t first_fdc_access = 1;
 
@@ -87,7 +86,6 @@ void trs80_motor_w(int, int data) {
         if (row.data == (data & 0xFF)) s = &row;
     if (!s) return;
     head[s->drive] = s->side;
-    motor_drive = s->drive;
     motor_count = MOTOR_FRAMES;
     HostFile* f = wd179x_select_drive(s->drive, s->side, trs80_fdc_callback, floppy_name[s->drive]);
     if (!f) return;
