@@ -228,11 +228,7 @@ void build_track(Wd179xDrive& w) {
         }
         ++p;
     }
-    w.data_offset = 0;
-    w.status_drq = WD179X_DRQ;
-    w.busy_count = 0;
-    w.data_count = length;
-    w.status |= WD179X_BUSY | WD179X_DRQ;
+    start_transfer(w, length);
 }
 
 // Writes the sectors of a formatted track: each ID's sector number with the
@@ -507,9 +503,7 @@ void wd179x_command_w(int, int data) {
             w.status = WD179X_LOST_DATA;
             return;
         }
-        w.status_drq = WD179X_DRQ;
-        w.status = WD179X_BUSY | WD179X_DRQ;
-        w.busy_count = 0;
+        start_transfer(w, w.sector_length);
         break;
     case 0xA0:
     case 0xB0:

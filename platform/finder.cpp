@@ -141,8 +141,7 @@ bool open_replacement(FinderResult& r, const std::string& dir, const std::string
 
 // A member copied into memory; a sealed copy refuses every write, so a disc
 // from an archive reads as write-protected rather than losing what is written.
-bool open_memory_copy(FinderResult& r, const std::string& archive, const std::string& member,
-                      bool sealed = false) {
+bool open_memory_copy(FinderResult& r, const std::string& archive, const std::string& member, bool sealed) {
     unsigned char* data = nullptr;
     int length = 0;
     if (load_zipped_file(archive.c_str(), member.c_str(), &data, &length) != 0)
@@ -170,54 +169,42 @@ bool open_memory_copy(FinderResult& r, const std::string& archive, const std::st
     return true;
 }
 
+// The member of an archive alias, which is never written: the emulator reads
+// it itself when it can pick it by the alias, else it is served from memory
+// (sealed against writes when asked).
+bool open_member(FinderResult& r, const FinderAlias& a, bool sealed) {
+    if (a.member == a.alias && a.path.size() < ZIP_PATH_FIELD) {
+        r.kind = 2;
+        r.zip_path = a.path;
+        r.opened = a.path;
+        return true;
+    }
+    return open_memory_copy(r, a.path, a.member, sealed);
+}
+
 bool open_alias(FinderResult& r, const FinderAlias& a, const std::string& name, int flags) {
     if (a.alias.empty() || a.alias != name)
         return false;
-    if (!a.zip) {
-        int fd = open_regular(a.path, flags);
-        if (fd < 0)
-            return false;
-        r.kind = 1;
-        r.fd = fd;
-        r.opened = a.path;
-        return true;
-    }
-    if (flags != O_RDONLY)
+    if (a.zip)
+        return flags == O_RDONLY && open_member(r, a, false);
+    int fd = open_regular(a.path, flags);
+    if (fd < 0)
         return false;
-    if (a.member == a.alias && a.path.size() < ZIP_PATH_FIELD) {
-        r.kind = 2;
-        r.zip_path = a.path;
-        r.opened = a.path;
-        return true;
-    }
-    return open_memory_copy(r, a.path, a.member);
+    r.kind = 1;
+    r.fd = fd;
+    r.opened = a.path;
+    return true;
 }
 
 // A disc the user named: written in place, never made or truncated; read
-// only when the user may not write it, or when it lies in an archive.
+// only when the user may not write it, or when it lies in an archive, where
+// a write must fail rather than be lost with the copy.
 bool open_disc(FinderResult& r, const FinderAlias& a, const std::string& name) {
-    if (a.alias.empty() || a.alias != name)
-        return false;
-    if (!a.zip) {
-        int fd = open_regular(a.path, O_RDWR);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-            fd = open_regular(a.path, O_RDONLY);
-        if (fd < 0)
-            return false;
-        r.kind = 1;
-        r.fd = fd;
-        r.opened = a.path;
+    if (a.zip)
+        return !a.alias.empty() && a.alias == name && open_member(r, a, true);
+    if (open_alias(r, a, name, O_RDWR))
         return true;
-    }
-    // The emulator reads the member itself when it can pick it by the alias;
-    // a member served from memory cannot be written.
-    if (a.member == a.alias && a.path.size() < ZIP_PATH_FIELD) {
-        r.kind = 2;
-        r.zip_path = a.path;
-        r.opened = a.path;
-        return true;
-    }
-    return open_memory_copy(r, a.path, a.member, true);
+    return (errno == EACCES || errno == EROFS || errno == EPERM) && open_alias(r, a, name, O_RDONLY);
 }
 
 bool open_rom(FinderResult& r, const FinderConfig& c, const std::string& game, const std::string& name,

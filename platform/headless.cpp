@@ -91,22 +91,22 @@ std::string default_datadir() {
     return ".kivo";
 }
 
-bool ends_with_zip(const std::string& s) {
-    if (s.size() < 4)
+// `tail` is in lower case.
+bool ends_with_ignoring_case(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size())
         return false;
-    std::string tail = s.substr(s.size() - 4);
-    for (char& c : tail)
+    std::string end = s.substr(s.size() - tail.size());
+    for (char& c : end)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return tail == ".zip";
+    return end == tail;
 }
+
+bool ends_with_zip(const std::string& s) { return ends_with_ignoring_case(s, ".zip"); }
 
 // A disc is offered under an alias of its own: never one of the other
 // aliases, and never ending ".cas", which the host takes for a recording.
 bool disc_alias_usable(const FinderConfig& finder, int drive, const std::string& alias) {
-    std::string lower = alias;
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".cas") == 0)
+    if (ends_with_ignoring_case(alias, ".cas"))
         return false;
     if (alias == finder.image.alias || alias == finder.record.alias || alias == finder.playback.alias)
         return false;
@@ -135,8 +135,10 @@ int check_discs(FinderConfig& finder) {
         } else {
             disc.alias = finder_alias(disc.path, fallback);
         }
-        if (!disc_alias_usable(finder, d, disc.alias))
-            disc.alias = fallback + ".dsk";
+        // The fallback may itself be taken by a file of that name: every try
+        // differs and only six other aliases can block one, so this ends.
+        for (std::string next = fallback + ".dsk"; !disc_alias_usable(finder, d, disc.alias); next = "_" + next)
+            disc.alias = next;
     }
     return HOST_EXIT_OK;
 }

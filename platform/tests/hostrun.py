@@ -157,6 +157,11 @@ def discs(d, exe):
             ok = False
     # A disc whose own name would read as a recording goes by DISCn.dsk.
     run(["--disc2", "t.cas"], "#!kivo-stub\n", ["floppy 2: DISC2.dsk"])
+    # Nor one another disc already goes by, or two drives would share a file.
+    with open(os.path.join(work, "sub", "DISC1.dsk"), "wb") as f:
+        f.write(disc)
+    run(["--disc0", "sub/DISC1.dsk", "--disc1", "t.cas"], "#!kivo-stub\n",
+        ["floppy 0: DISC1.dsk", "floppy 1: _DISC1.dsk"])
     return 0 if ok else 1
 
 

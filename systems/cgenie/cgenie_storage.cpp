@@ -31,11 +31,8 @@ constexpr uint32_t DOS_PARAMS = 0x5A71; // the DOS's own drive records, 10 bytes
 constexpr char DIRECTORY_NAMES[2][12] = {"DIR     SYS", "GDOSDIR SYS"};
 
 uint8_t head[4];
-uint8_t motor_drive;
 uint16_t motor_count;
 uint8_t first_fdc_access[4] = {1, 1, 1, 1};
-uint8_t tracks[4], heads[4], s_p_t[4];
-uint16_t dir_sector[4], dir_length[4];
 
 bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
     return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
@@ -61,13 +58,9 @@ void probe(uint8_t drive, HostFile* f) {
         const int length = p[9] * p[8];
         const int first = directory_entry(f, sector, 16);
         if (first < 0 || (first == 0 && directory_entry(f, sector, 24) != 1)) continue;
-        tracks[drive] = p[3];
-        heads[drive] = p[4] > 18 ? 2 : 1;
-        s_p_t[drive] = static_cast<uint8_t>(p[4] / heads[drive]);
-        dir_sector[drive] = static_cast<uint16_t>(sector);
-        dir_length[drive] = static_cast<uint16_t>(length);
-        wd179x_set_geometry(drive, tracks[drive], heads[drive], s_p_t[drive], 256, dir_sector[drive],
-                            dir_length[drive]);
+        const uint8_t heads = p[4] > 18 ? 2 : 1;
+        wd179x_set_geometry(drive, p[3], heads, static_cast<uint8_t>(p[4] / heads), 256,
+                            static_cast<uint16_t>(sector), static_cast<uint16_t>(length));
         for (int i = 0; i < 10; ++i)
             if (uint8_t* b = region0_at(DOS_PARAMS + 10u * drive + i)) *b = p[i];
         return;
@@ -75,7 +68,6 @@ void probe(uint8_t drive, HostFile* f) {
 }
 
 } // namespace
-
 
 } // namespace cgenie
 
@@ -89,7 +81,6 @@ void cgenie_motor_w(int, int data) {
         if (data & (1 << bit)) drive = bit;
     if (drive < 0) return;
     head[drive] = (data >> 4) & 1;
-    motor_drive = static_cast<uint8_t>(drive);
     motor_count = MOTOR_FRAMES;
     HostFile* f = wd179x_select_drive(static_cast<uint8_t>(drive), head[drive], cgenie_fdc_callback, floppy_name[drive]);
     if (!f) return;

@@ -34,6 +34,7 @@ namespace cgenie {
 void tape_put_bit();
 // Port 0xFF is read while the cassette is on: 1 when bit 0 toggles.
 int tape_get_bit();
-// Finishes and closes a recording (end of run).
+// End of run: finishes and closes a recording, and closes a tape being
+// played (the host frees the files a run leaves open).
 void tape_put_close();
 } // namespace cgenie

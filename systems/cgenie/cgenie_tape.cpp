@@ -10,6 +10,6 @@ TapeDeck deck;
 
 void tape_put_bit() { tape_put_edge(deck, tape_rules[TAPE_CGENIE]); }
 int tape_get_bit() { return tape_get_poll(deck, tape_rules[TAPE_CGENIE]) ? 1 : 0; }
-void tape_put_close() { ::tape_put_close(deck, tape_rules[TAPE_CGENIE]); }
+void tape_put_close() { tape_end_run(deck, tape_rules[TAPE_CGENIE]); }
 
 } // namespace cgenie

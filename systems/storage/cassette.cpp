@@ -100,6 +100,15 @@ void get_open(TapeDeck& deck, const TapeRules& rules) {
     }
 }
 
+// The tape stops: the next poll that wants a byte opens it from its start.
+void get_close(TapeDeck& deck) {
+    if (deck.in) osd_fclose(deck.in);
+    deck.in = nullptr;
+    deck.tape_time = 0;
+    deck.get_bits = 0;
+    deck.get_bit_count = 0;
+}
+
 void get_byte(TapeDeck& deck, const TapeRules& rules) {
     uint8_t byte = 0;
     if (rules.synth_leader && deck.get_count < LEADER_BYTES) {
@@ -189,16 +198,17 @@ void tape_put_close(TapeDeck& deck, const TapeRules& rules) {
     deck.put_bit_count = 0;
 }
 
+void tape_end_run(TapeDeck& deck, const TapeRules& rules) {
+    tape_put_close(deck, rules);
+    get_close(deck);
+}
+
 bool tape_get_poll(TapeDeck& deck, const TapeRules& rules) {
     const uint32_t now = static_cast<uint32_t>(tape_clock());
     const uint32_t d = now - deck.get_cycles;
     bool toggle = false;
     if (d >= PLAYBACK_GAP) {
-        if (deck.in) osd_fclose(deck.in);
-        deck.in = nullptr;
-        deck.tape_time = 0;
-        deck.get_bits = 0;
-        deck.get_bit_count = 0;
+        get_close(deck);
     } else {
         deck.tape_time -= static_cast<int>(d);
         if (deck.tape_time <= 0) {

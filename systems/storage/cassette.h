@@ -57,6 +57,9 @@ void tape_put_edge(TapeDeck& deck, const TapeRules& rules);
 // A change of the output that is no edge: only the time is taken.
 void tape_put_touch(TapeDeck& deck);
 void tape_put_close(TapeDeck& deck, const TapeRules& rules);
+// End of run: the recording is finished and a tape being played is closed,
+// since the host frees every file a run leaves open.
+void tape_end_run(TapeDeck& deck, const TapeRules& rules);
 // A poll of the input: true when a half-bit 1 passes.
 bool tape_get_poll(TapeDeck& deck, const TapeRules& rules);
 

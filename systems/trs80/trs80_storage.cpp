@@ -27,11 +27,8 @@ constexpr Select selects[] = {
 };
 
 uint8_t head[4];
-uint8_t motor_drive;
 uint16_t motor_count;
 uint8_t first_fdc_access = 1;
-uint8_t tracks[4], heads[4], s_p_t[4];
-uint16_t dir_sector[4], dir_length[4];
 
 bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
     return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
@@ -44,18 +41,17 @@ void warn(const char* what, int drive) {
 // Record i of the system disc's parameter table gives drive i's geometry.
 void set_from_record(int i, const uint8_t* r) {
     if (r[3] == 0xFF) warn("has 256 tracks, 255 used", i);
-    tracks[i] = r[3] == 0xFF ? 0xFF : static_cast<uint8_t>(r[3] + 1);
-    heads[i] = (r[7] & 0x40) ? 2 : 1;
-    s_p_t[i] = static_cast<uint8_t>(r[4] / heads[i]);
-    if (s_p_t[i] == 0) warn("has no sectors per track", i);
+    const uint8_t tracks = r[3] == 0xFF ? 0xFF : static_cast<uint8_t>(r[3] + 1);
+    const uint8_t heads = (r[7] & 0x40) ? 2 : 1;
+    const auto sectors = static_cast<uint8_t>(r[4] / heads);
+    if (sectors == 0) warn("has no sectors per track", i);
     unsigned sector = static_cast<unsigned>(r[0]) * r[5] * GRANULE;
     if (sector > 0xFFFF) {
         warn("directory lies past sector 65535, 65535 used", i);
         sector = 0xFFFF;
     }
-    dir_sector[i] = static_cast<uint16_t>(sector);
-    dir_length[i] = static_cast<uint16_t>(r[9] * GRANULE);
-    wd179x_set_geometry(static_cast<uint8_t>(i), tracks[i], heads[i], s_p_t[i], 256, dir_sector[i], dir_length[i]);
+    wd179x_set_geometry(static_cast<uint8_t>(i), tracks, heads, sectors, 256, static_cast<uint16_t>(sector),
+                        static_cast<uint16_t>(r[9] * GRANULE));
 }
 
 void probe(HostFile* system_disc) {
@@ -70,13 +66,13 @@ void probe(HostFile* system_disc) {
             else
                 warn("parameter record cut short, geometry kept", i);
         } else {
-            wd179x_read_sectormap(static_cast<uint8_t>(i), &tracks[i], &heads[i], &s_p_t[i]);
+            // A map image is positioned by its map, whatever geometry it names.
+            wd179x_read_sectormap(static_cast<uint8_t>(i), nullptr, nullptr, nullptr);
         }
     }
 }
 
 } // namespace
-
 
 } // namespace trs80
 
@@ -90,7 +86,6 @@ void trs80_motor_w(int, int data) {
         if (row.data == (data & 0xFF)) s = &row;
     if (!s) return;
     head[s->drive] = s->side;
-    motor_drive = s->drive;
     motor_count = MOTOR_FRAMES;
     HostFile* f = wd179x_select_drive(s->drive, s->side, trs80_fdc_callback, floppy_name[s->drive]);
     if (!f) return;

@@ -26,6 +26,7 @@ void tape_port_ff_w(int data);
 // Port 0xFF read with "Virtual Tape" on: 1 when the input latch (bit 7) is
 // to be set.
 int tape_port_ff_r();
-// Finishes and closes a recording (end of run).
+// End of run: finishes and closes a recording, and closes a tape being
+// played (the host frees the files a run leaves open).
 void tape_put_close();
 } // namespace trs80

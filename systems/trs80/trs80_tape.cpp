@@ -15,6 +15,6 @@ void tape_port_ff_w(int data) {
         tape_put_touch(deck);
 }
 int tape_port_ff_r() { return tape_get_poll(deck, tape_rules[TAPE_TRS80]) ? 1 : 0; }
-void tape_put_close() { ::tape_put_close(deck, tape_rules[TAPE_TRS80]); }
+void tape_put_close() { tape_end_run(deck, tape_rules[TAPE_TRS80]); }
 
 } // namespace trs80

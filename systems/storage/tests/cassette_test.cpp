@@ -229,6 +229,36 @@ TEST_F(Cassette, APauseBetweenPollsClosesTheInput) {
     EXPECT_EQ(play(cgenie::tape_get_bit, 50, CG_HALF, 33).back(), 0x66);
 }
 
+// The host frees what a run leaves open, so the end-of-run hook must close a
+// tape still playing; the next run plays it from its start.
+TEST_F(Cassette, TheEndOfARunClosesATapeBeingPlayed) {
+    struct Case {
+        const char* system;
+        int (*poll)();
+        void (*end_run)();
+        uint32_t period, half;
+        size_t leader; // bytes the reader gives ahead of the file
+    };
+    const Case cases[] = {
+        {"cgenie", cgenie::tape_get_bit, cgenie::tape_put_close, 50, CG_HALF, 32},
+        {"trs80", trs80::tape_port_ff_r, trs80::tape_put_close, 157, 1570, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        start(c.system);
+        host->put("GAME  .cas", {0x11, 0x22, 0x33});
+        EXPECT_EQ(play(c.poll, c.period, c.half, c.leader + 2).back(), 0x22);
+        EXPECT_EQ(host->open_now, 1);
+        c.end_run();
+        EXPECT_EQ(host->open_now, 0);
+        EXPECT_EQ(play(c.poll, c.period, c.half, c.leader + 1).back(), 0x11);
+        c.end_run();
+        EXPECT_EQ(host->open_now, 0);
+        host.reset();
+        machine.reset();
+    }
+}
+
 TEST_F(Cassette, TheColourGeniesHeaderTextIsSkippedUpToItsNul) {
     const Bytes text = bytes_of("Colour Genie - Virtual Tape File");
     struct Case {

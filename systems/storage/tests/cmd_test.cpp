@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/driver.h"
 #include "cpu/z80/tests/testmachine.h"
 #include "host/osdepend.h"
 #include "systems/cgenie/cgenie_storage.h"
@@ -195,6 +196,18 @@ TEST_F(Cmd, ATrs80FileOfSixtyFourKilobytesLoadsNothing) {
     // The Colour Genie counts in 32 bits and loads it.
     ASSERT_EQ(load(CGENIE, file), 0);
     EXPECT_EQ(memory()[0x6000], 1);
+}
+
+// A region recorded without its length may be smaller than the address
+// space: neither loader may write into it.
+TEST_F(Cmd, ARegionOfUnknownLengthIsNotWritten) {
+    for (System s : {CGENIE, TRS80}) {
+        SCOPED_TRACE(s == TRS80 ? "trs80" : "cgenie");
+        Machine->memory_region_length[0] = 0;
+        ASSERT_EQ(load(s, cat(block(0x01, 0x02, 0x6000, 256), {0x78, 0x00, 0x52, 0x00})), 0);
+        Machine->memory_region_length[0] = 0x10000;
+        EXPECT_EQ(first_difference(memory(), base_image(s)), -1);
+    }
 }
 
 } // namespace
