@@ -3,8 +3,10 @@
 #include "core/driver.h"
 
 extern const SystemDriver nes_driver;
+extern const SystemDriver coleco_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
+    &coleco_driver,
     nullptr,
 };
