@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,11 @@ struct Outcome {
 
 // Runs kivo headless (with the built BIOS unless `rompath` is false) and
 // returns its exit status and what it printed.
+// Each test has its own log and settings, as ctest runs them side by side.
 Outcome run_kivo(const std::string& args, const std::string& image, bool rompath = true) {
-    const std::string log = scratch("run.log");
-    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch("data") + "' " +
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string log = scratch(test + ".log");
+    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch(test) + "' " +
                             (rompath ? std::string("--rompath '") + COLECO_ROMPATH + "' " : "") + args + " coleco" +
                             (image.empty() ? "" : " '" + image + "'") + " >'" + log + "' 2>&1";
     const int raw = std::system(cmd.c_str());
@@ -43,7 +47,10 @@ Outcome run_kivo(const std::string& args, const std::string& image, bool rompath
 
 class ColecoRun : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(std::system(("mkdir -p '" + scratch("data") + "'").c_str()), 0); }
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("mkdir -p '" + scratch(test) + "'").c_str()), 0);
+    }
 };
 
 // How the screen is turned: picture pixel (x, y), flipped as asked, then
@@ -152,6 +159,173 @@ TEST_F(ColecoRun, GraphicTwoIsTurnedAsAsked) {
         expect_composed(a, first, turn, true);
         expect_composed(b, second, turn, false);
     }
+}
+
+// ---- Images that cannot run, and a run without one ------------------------------------
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A cartridge of `size` bytes that starts with the two given bytes, enters
+// at 0x8024 and jumps there forever; its NMI returns at once.
+std::vector<uint8_t> cartridge(size_t size, uint8_t h0 = 0x55, uint8_t h1 = 0xAA) {
+    std::vector<uint8_t> c(size, 0);
+    if (size > 0) c[0] = h0;
+    if (size > 1) c[1] = h1;
+    if (size >= 0x27) {
+        const uint8_t code[][2] = {{0x0A, 0x24}, {0x0B, 0x80},                            // entry
+                                   {0x21, 0xED}, {0x22, 0x45},                            // RETN
+                                   {0x24, 0xC3}, {0x25, 0x24}, {0x26, 0x80}};             // JP 0x8024
+        for (const auto& b : code) c[b[0]] = b[1];
+    }
+    return c;
+}
+
+TEST_F(ColecoRun, ImagesThatCannotBeCartridgesEndTheLoadWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        const char* line; // %s: the image's path
+        int status;
+    } cases[] = {
+        {"32769 bytes", cartridge(32769), "Coleco - cartridge %s is larger than 32 KB\n", 2},
+        {"32768 bytes", cartridge(32768), nullptr, 0},
+        {"8 KB, AA 55", cartridge(8192, 0xAA, 0x55), nullptr, 0},
+        {"0 bytes", {}, "Coleco - %s is not a ColecoVision cartridge\n", 2},
+        {"1 byte", {0x55}, "Coleco - %s is not a ColecoVision cartridge\n", 2},
+        {"a 00 00 header", cartridge(8192, 0, 0), "Coleco - %s is not a ColecoVision cartridge\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch("bad.rom");
+        write_file(path, c.image);
+        const Outcome run = run_kivo("--nosound --frames 5" + std::string(PAGES), path);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        if (c.line) {
+            char line[512];
+            std::snprintf(line, sizeof line, c.line, "bad.rom"); // the name the run was given
+            EXPECT_NE(run.output.find(std::string(line) + "Image load failed.\n"), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.output.find("Image load failed."), std::string::npos) << run.output;
+        }
+    }
+    const std::string missing = scratch("missing.rom");
+    std::remove(missing.c_str());
+    const Outcome no_bios = run_kivo("--nosound --frames 5", cart("graphic1.rom"), false);
+    EXPECT_EQ(no_bios.status, 2);
+    EXPECT_NE(no_bios.output.find("Coleco - Unable to locate COLECO.ROM\nImage load failed.\n"), std::string::npos)
+        << no_bios.output;
+}
+
+// A glyph table of the stand-in BIOS: a character code, its eight rows; 0
+// ends it.
+std::map<int, std::array<uint8_t, 8>> bios_font(const std::vector<uint8_t>& bios, int at) {
+    std::map<int, std::array<uint8_t, 8>> font;
+    for (size_t i = static_cast<size_t>(at); i + 9 <= bios.size() && bios[i]; i += 9)
+        for (size_t r = 0; r < 8; r++) font[bios[i]][r] = bios[i + 1 + r];
+    return font;
+}
+
+// True when `text` is drawn at (x, y) in 8 x 8 cells of `font`: set bits
+// one colour, clear bits another.
+bool text_at(const Picture& pic, const std::map<int, std::array<uint8_t, 8>>& font, const std::string& text, int x,
+             int y) {
+    uint32_t on = 0, off = 0;
+    bool seen_on = false, seen_off = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const auto glyph = font.find(static_cast<unsigned char>(text[i]));
+        for (int r = 0; r < 8; r++)
+            for (int c = 0; c < 8; c++) {
+                const bool bit = glyph != font.end() && (glyph->second[static_cast<size_t>(r)] & (0x80 >> c));
+                const uint32_t p = pic.at(x + 8 * static_cast<int>(i) + c, y + r);
+                uint32_t& want = bit ? on : off;
+                bool& seen = bit ? seen_on : seen_off;
+                if (!seen) want = p, seen = true;
+                else if (want != p) return false;
+            }
+    }
+    return seen_on && seen_off && on != off;
+}
+
+TEST_F(ColecoRun, WithoutACartridgeTheBiosShowsItsLineInItsOwnFont) {
+    const std::string png = scratch("bios.png");
+    std::remove(png.c_str());
+    const Outcome run = run_kivo("--nosound --frames 400" + std::string(PAGES) + " --png 399:'" + png + "'", "");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Coleco - warning: no cartridge specified!\n"), std::string::npos) << run.output;
+
+    const std::vector<uint8_t> bios = runmedia::read_file(std::string(COLECO_ROMPATH) + "/COLECO.ROM");
+    ASSERT_EQ(bios.size(), 8192u);
+    const auto labels = colecotest::read_labels(std::string(COLECO_ROMPATH) + "/COLECO.lbl");
+    ASSERT_TRUE(labels.count("font") && labels.count("message"));
+    std::string message;
+    for (size_t i = static_cast<size_t>(labels.at("message")); i < bios.size() && bios[i]; i++)
+        message += static_cast<char>(bios[i]);
+    ASSERT_FALSE(message.empty());
+    const auto font = bios_font(bios, labels.at("font"));
+    Picture pic;
+    ASSERT_TRUE(runmedia::read_png(png, pic));
+    bool found = false;
+    for (int y = 0; y + 8 <= pic.height && !found; y += 8)
+        for (int x = 0; x + 8 * static_cast<int>(message.size()) <= pic.width && !found; x += 8)
+            found = text_at(pic, font, message, x, y);
+    EXPECT_TRUE(found) << "\"" << message << "\" is not on the screen";
+}
+
+// ---- Sound ------------------------------------------------------------------------------
+
+// The Graphic 1 cartridge plays tones 0, 1 and 2 a second each, alone, then
+// nothing; frame skipping changes what is drawn, not what is heard.
+TEST_F(ColecoRun, TheGraphicOneCartridgePlaysItsThreeTonesInTuneWhateverTheFrameSkip) {
+    constexpr double CLOCK = 3579545.0;
+    const std::string wav = scratch("tones.wav"), skipped = scratch("tones_fs2.wav");
+    std::remove(wav.c_str());
+    std::remove(skipped.c_str());
+    const Outcome run = run_kivo("--frames 300" + std::string(PAGES) + " --wav '" + wav + "'", cart("graphic1.rom"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    int rate = 0;
+    std::vector<int16_t> s;
+    ASSERT_TRUE(runmedia::read_wav(wav, rate, s)) << wav;
+    ASSERT_EQ(rate, 48000);
+    size_t onset = 0;
+    while (onset < s.size() && s[onset] == s[0]) onset++;
+    const size_t second = static_cast<size_t>(rate);
+    ASSERT_LT(onset, second / 2) << "no tone in the first half second";
+    ASSERT_LE(onset + 3 * second + second / 10, s.size());
+    const int dividers[] = {254, 508, 127};
+    for (size_t k = 0; k < 3; k++) {
+        SCOPED_TRACE("tone " + std::to_string(k));
+        const double want = CLOCK / (32.0 * dividers[k]);
+        const size_t start = onset + k * second;
+        EXPECT_NEAR(runmedia::frequency(s, start + second / 10, start + second - second / 10, rate), want,
+                    want * 0.005);
+    }
+    for (size_t i = onset + 3 * second + second / 30; i < s.size(); i++)
+        ASSERT_EQ(s[i], s[s.size() - 1]) << "sound after the third tone, sample " << i;
+
+    const Outcome fs2 =
+        run_kivo("--frameskip 2 --frames 100" + std::string(PAGES) + " --wav '" + skipped + "'", cart("graphic1.rom"));
+    ASSERT_EQ(fs2.status, 0) << fs2.output;
+    std::vector<int16_t> k;
+    ASSERT_TRUE(runmedia::read_wav(skipped, rate, k)) << skipped;
+    size_t k_onset = 0;
+    while (k_onset < k.size() && k[k_onset] == k[0]) k_onset++;
+    ASSERT_LE(k_onset + 3 * second, k.size());
+    // From the first tone on, the two mixes are the same but for the last
+    // samples of a frame's block, which an unskipped run draws before the
+    // next block is handed over.
+    const size_t frame = second / 60;
+    size_t differ = 0;
+    for (size_t i = 0; i < 3 * second + frame; i++) {
+        const int d = std::abs(s[onset + i] - k[k_onset + i]);
+        if (d > 1 && (onset + i) % frame < frame - 2 && differ++ < 5)
+            ADD_FAILURE() << "sample " << i << " after the first tone: " << s[onset + i] << " unskipped, "
+                          << k[k_onset + i] << " skipped";
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(run_kivo("--nosound --frames 100" + std::string(PAGES), cart("graphic1.rom")).status, 0);
 }
 
 } // namespace
