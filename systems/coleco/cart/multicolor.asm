@@ -5,6 +5,7 @@ HEADER1:        equ 0x55
 SCENE2_AT:      equ 240
         include "header.inc"
         include "vdp.inc"
+        include "scenes.inc"
 
 scene1:
         db 1, 0, 0x00
