@@ -3,6 +3,7 @@
 // the lines and exit status of images that cannot run.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "systems/coleco/tests/scene.h"
@@ -326,6 +328,194 @@ TEST_F(ColecoRun, TheGraphicOneCartridgePlaysItsThreeTonesInTuneWhateverTheFrame
     }
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(run_kivo("--nosound --frames 100" + std::string(PAGES), cart("graphic1.rom")).status, 0);
+}
+
+// ---- The controllers, as the machine cartridge shows them ------------------------------
+
+// The value of the two hex digits the machine cartridge draws at cell
+// (column, row) in its own font, or -1 when they are not there.
+int hex_at(const Picture& pic, const std::vector<uint8_t>& image, int font, int column, int row) {
+    std::map<int, std::array<uint8_t, 8>> glyphs;
+    for (int d = 0; d < 16; d++)
+        for (size_t r = 0; r < 8; r++) glyphs[d][r] = image[static_cast<size_t>(font - 0x8000 + 8 * d) + r];
+    int value = 0;
+    for (int k = 0; k < 2; k++) {
+        int digit = -1;
+        for (int d = 0; d < 16 && digit < 0; d++) {
+            std::map<int, std::array<uint8_t, 8>> one{{'0', glyphs[d]}};
+            if (text_at(pic, one, "0", 8 * (column + k), 8 * row)) digit = d;
+        }
+        if (digit < 0) return -1;
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
+TEST_F(ColecoRun, TheMachineCartridgeShowsWhatEachControllerAnswersInBothModes) {
+    struct Hold {
+        std::vector<const char*> keys;
+        int keypad1, keypad2, joystick1, joystick2;
+    } holds[] = {
+        {{}, 0xFF, 0xFF, 0xFF, 0xFF},
+        {{"3"}, 0xFC, 0xFF, 0xFF, 0xFF},
+        {{"3", "8"}, 0xFC, 0xFF, 0xFF, 0xFF},
+        {{"MINUS"}, 0xF6, 0xFF, 0xFF, 0xFF},
+        {{"EQUAL"}, 0xF9, 0xFF, 0xFF, 0xFF},
+        {{"CONTROL"}, 0xBF, 0xFF, 0xFF, 0xFF},
+        {{"UP"}, 0xFF, 0xFF, 0xFE, 0xFF},
+        {{"Z"}, 0xFF, 0xFA, 0xFF, 0xFF},
+    };
+    const std::string script = scratch("keys.script");
+    std::string pngs;
+    {
+        std::ofstream out(script);
+        for (size_t h = 0; h < std::size(holds); h++) {
+            const int at = 60 + 25 * static_cast<int>(h);
+            for (const char* key : holds[h].keys) out << "at " << at << " press " << key << "\n";
+            for (const char* key : holds[h].keys) out << "at " << at + 8 << " release " << key << "\n";
+            pngs += " --png " + std::to_string(at + 4) + ":'" + scratch("keys" + std::to_string(h) + ".png") + "'";
+        }
+    }
+    const int frames = 60 + 25 * static_cast<int>(std::size(holds));
+    const Outcome run = run_kivo("--nosound --frames " + std::to_string(frames) + PAGES + " --script '" + script +
+                                     "'" + pngs,
+                                 cart("machine.rom"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<uint8_t> image = runmedia::read_file(cart("machine.rom"));
+    const int font = colecotest::read_labels(cart("machine.lbl")).at("font");
+    for (size_t h = 0; h < std::size(holds); h++) {
+        std::string keys;
+        for (const char* key : holds[h].keys) keys += std::string(key) + " ";
+        SCOPED_TRACE("holding " + keys);
+        Picture pic;
+        ASSERT_TRUE(runmedia::read_png(scratch("keys" + std::to_string(h) + ".png"), pic));
+        const int want[4] = {holds[h].keypad1, holds[h].keypad2, holds[h].joystick1, holds[h].joystick2};
+        const char* what[4] = {"keypad mode, controller 1", "keypad mode, controller 2", "joystick mode, controller 1",
+                               "joystick mode, controller 2"};
+        for (int k = 0; k < 4; k++) EXPECT_EQ(hex_at(pic, image, font, 8 + 4 * k, 10), want[k]) << what[k];
+    }
+}
+
+// ---- The 240p suite ----------------------------------------------------------------------
+
+// The suite's 6 x 8 font: 8 bytes a character from 0x20, the top row of
+// each left clear on the screen. Of the places in its image whose letters
+// and digits all draw within six columns, the one that draws `probe` on
+// `pic`.
+struct SuiteFont {
+    std::vector<uint8_t> image;
+    size_t at = 0;
+
+    bool draws(const Picture& pic, const std::string& text, int x0, int y0) const {
+        uint32_t on = 0, off = 0;
+        bool seen_on = false, seen_off = false;
+        for (size_t i = 0; i < text.size(); i++) {
+            if (text[i] == ' ') continue;
+            const size_t g = at + 8 * static_cast<size_t>(static_cast<unsigned char>(text[i]) - 0x20);
+            for (int r = 0; r < 8; r++)
+                for (int c = 0; c < 6; c++) {
+                    const bool bit = r > 0 && (image[g + static_cast<size_t>(r)] & (0x80 >> c));
+                    const uint32_t p = pic.at(x0 + 6 * static_cast<int>(i) + c, y0 + r);
+                    uint32_t& want = bit ? on : off;
+                    bool& seen = bit ? seen_on : seen_off;
+                    if (!seen) want = p, seen = true;
+                    else if (want != p) return false;
+                }
+        }
+        return seen_on && seen_off && on != off;
+    }
+    // The top-left corner of `text`, or y -1.
+    std::pair<int, int> find(const Picture& pic, const std::string& text) const {
+        for (int y = 0; y + 8 <= pic.height; y++)
+            for (int x = 0; x + 6 * static_cast<int>(text.size()) <= pic.width; x++)
+                if (draws(pic, text, x, y)) return {x, y};
+        return {0, -1};
+    }
+    bool locate(const Picture& pic, const std::string& probe) {
+        const std::string glyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (at = 0; at + 96 * 8 <= image.size(); at++) {
+            bool fits = true;
+            for (size_t i = 0; fits && i < glyphs.size(); i++) {
+                const size_t g = at + 8 * static_cast<size_t>(glyphs[i] - 0x20);
+                uint8_t any = 0;
+                for (size_t r = 1; r < 8; r++) {
+                    any |= image[g + r];
+                    fits = fits && (image[g + r] & 3) == 0;
+                }
+                fits = fits && any;
+            }
+            if (fits && find(pic, probe).second >= 0) return true;
+        }
+        return false;
+    }
+};
+
+std::string suite() { return std::string(KIVO_TESTDATA) + "/coleco/suitecv.rom"; }
+
+// Script lines that hold each key four hand-overs, 30 apart, from `at`.
+std::string presses(std::vector<const char*> keys, int at) {
+    std::string s;
+    for (const char* key : keys) {
+        s += "at " + std::to_string(at) + " press " + key + "\nat " + std::to_string(at + 4) + " release " + key + "\n";
+        at += 30;
+    }
+    return s;
+}
+
+TEST_F(ColecoRun, TheSuiteShowsItsMenuThenTheBuiltBiosCrc) {
+    const std::string script = scratch("suite.script"), menu = scratch("menu.png"), crc = scratch("crc.png");
+    {
+        std::ofstream(script) << presses({"DOWN", "DOWN", "DOWN", "CONTROL", "DOWN", "CONTROL"}, 420);
+    }
+    std::remove(menu.c_str());
+    std::remove(crc.c_str());
+    const Outcome run = run_kivo("--nosound --frames 700" + std::string(PAGES) + " --script '" + script +
+                                     "' --png 399:'" + menu + "' --png 699:'" + crc + "'",
+                                 suite());
+    ASSERT_EQ(run.status, 0) << run.output;
+    Picture pic;
+    ASSERT_TRUE(runmedia::read_png(menu, pic));
+    SuiteFont font{runmedia::read_file(suite())};
+    ASSERT_TRUE(font.locate(pic, "Test Patterns")) << "the menu is not on the screen";
+    const auto first = font.find(pic, "Test Patterns");
+    int row = first.second;
+    for (const char* entry : {"Video Tests", "Audio Tests", "Hardware Tests", "Credits"}) {
+        const auto at = font.find(pic, entry);
+        EXPECT_GT(at.second, row) << entry;
+        EXPECT_EQ((at.second - first.second) % 8, 0) << entry;
+        EXPECT_EQ(at.first, first.first) << entry;
+        row = at.second;
+    }
+
+    const std::vector<uint8_t> bios = runmedia::read_file(std::string(COLECO_ROMPATH) + "/COLECO.ROM");
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08lX", crc32(0L, bios.data(), static_cast<uInt>(bios.size())));
+    ASSERT_TRUE(runmedia::read_png(crc, pic));
+    for (const char* line : {"BIOS CRC32:", static_cast<const char*>(sum), "Unrecognized BIOS"})
+        EXPECT_GE(font.find(pic, line).second, 0) << "\"" << line << "\" is not on the screen";
+}
+
+TEST_F(ColecoRun, TheSuitesSoundTestHoldsItsToneUntilAButtonStopsIt) {
+    const std::string script = scratch("sound.script"), wav = scratch("suite.wav");
+    {
+        std::ofstream(script) << presses({"DOWN", "DOWN", "CONTROL"}, 420) << presses({"CONTROL"}, 520)
+                              << presses({"CONTROL"}, 700);
+    }
+    std::remove(wav.c_str());
+    const Outcome run = run_kivo("--frames 800" + std::string(PAGES) + " --script '" + script + "' --wav '" + wav + "'",
+                                 suite());
+    ASSERT_EQ(run.status, 0) << run.output;
+    int rate = 0;
+    std::vector<int16_t> s;
+    ASSERT_TRUE(runmedia::read_wav(wav, rate, s)) << wav;
+    ASSERT_EQ(rate, 48000);
+    // A hand-over carries a frame: 800 samples.
+    size_t onset = 520 * 800;
+    while (onset < s.size() && s[onset] == s[onset - 1]) onset++;
+    ASSERT_LT(onset, 560u * 800u) << "no tone after the button";
+    const double want = 3579545.0 / (32 * 112);
+    EXPECT_NEAR(runmedia::frequency(s, onset + 800, 700 * 800, rate), want, want * 0.005);
+    for (size_t i = 720 * 800; i < s.size(); i++) ASSERT_EQ(s[i], s[s.size() - 1]) << "sound at sample " << i;
 }
 
 } // namespace
