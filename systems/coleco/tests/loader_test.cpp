@@ -106,4 +106,23 @@ TEST_F(ColecoLoader, TheImageCheckTakesEitherHeaderOrderAndAnEmptyName) {
     EXPECT_EQ(coleco_id_rom("coleco", "absent.rom"), 0);
 }
 
+// What cartridges and the 240p suite call in the stand-in BIOS: 8 KB (the
+// suite sums 0x0000-0x1FFF), the RST and NMI jumps into the cartridge's
+// table and the 60 Hz byte.
+TEST(ColecoBios, TheBuiltBiosHasTheEntryPointsCartridgesUse) {
+    const std::vector<uint8_t> bios = colecotest::built_bios();
+    ASSERT_EQ(bios.size(), 8192u);
+    const struct {
+        int at, target;
+    } jumps[] = {{0x08, 0x800C}, {0x10, 0x800F}, {0x18, 0x8012}, {0x20, 0x8015},
+                 {0x28, 0x8018}, {0x30, 0x801B}, {0x38, 0x801E}, {0x66, 0x8021}};
+    for (const auto& j : jumps) {
+        const auto at = static_cast<size_t>(j.at);
+        EXPECT_EQ(bios[at], 0xC3) << std::hex << j.at;
+        EXPECT_EQ(bios[at + 1] | bios[at + 2] << 8, j.target) << std::hex << j.at;
+    }
+    EXPECT_EQ(bios[0x69], 0x3C);
+    EXPECT_NE(bios[0x1FD6], 0x00) << "no routine at 0x1FD6";
+}
+
 } // namespace
