@@ -3,10 +3,12 @@
 #include "core/driver.h"
 
 extern const SystemDriver nes_driver;
+extern const SystemDriver coleco_driver;
 extern const SystemDriver genesis_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
+    &coleco_driver,
     &genesis_driver,
     nullptr,
 };

@@ -3,7 +3,6 @@
 #include "systems/cgenie/cgenie_storage.h"
 #include "systems/trs80/trs80_storage.h"
 
-int coleco_load_rom() { return 1; }
 int trs80_rom_load() { return 1; }
 int cgenie_rom_load() { return 1; }
 

@@ -2,14 +2,11 @@
 // taps reach the joypads through the input-port table, and what the cartridge
 // draws comes back as a picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,30 +15,15 @@
 #include "core/inptport.h"
 #include "systems/nes/nes.h"
 #include "systems/nes/tests/testcart_picture.h"
+#include "systems/tests/run_media.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    }
-};
-
-bool read_png(const std::string &path, Picture &out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using runmedia::Picture;
+using runmedia::read_file;
+using runmedia::read_png;
+using runmedia::read_wav;
+using runmedia::frequency;
 
 std::string scratch(const std::string &name) { return std::string(NES_RUN_SCRATCH) + "/" + name; }
 
@@ -52,11 +34,6 @@ int run_kivo(const std::string &args, const std::string &image, const std::strin
                             args + " nes" + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch("run.log") +
                             "' 2>&1";
     return std::system(cmd.c_str());
-}
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // True when the 8 x 8 tile `tile` of the iNES image's first CHR page is drawn
@@ -270,45 +247,6 @@ TEST_F(TestCartRun, TheTileCacheRendererSetInTheSavedSettingsDrawsTheGolden) {
     expect_golden(png, {"", false, false, false});
     // The run keeps the user's choice when it saves the settings again.
     EXPECT_EQ(read_file(cfg)[HEAD + (n + renderer) * RECORD + 5], 1);
-}
-
-// The mix as written by --wav: 16-bit mono samples.
-bool read_wav(const std::string &path, int &rate, std::vector<int16_t> &samples) {
-    const std::vector<uint8_t> f = read_file(path);
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(f[at] | f[at + 1] << 8 | f[at + 2] << 16 | f[at + 3] << 24); };
-    auto u16 = [&](size_t at) { return static_cast<uint16_t>(f[at] | f[at + 1] << 8); };
-    if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(&f[8], "WAVE", 4) != 0) return false;
-    bool format = false;
-    for (size_t at = 12; at + 8 <= f.size();) {
-        const size_t size = u32(at + 4), body = at + 8;
-        if (body + size > f.size()) return false;
-        if (std::memcmp(&f[at], "fmt ", 4) == 0 && size >= 16) {
-            if (u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16) return false;
-            rate = static_cast<int>(u32(body + 4));
-            format = true;
-        } else if (std::memcmp(&f[at], "data", 4) == 0 && format) {
-            samples.resize(size / 2);
-            for (size_t i = 0; i < samples.size(); i++) samples[i] = static_cast<int16_t>(u16(body + 2 * i));
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    return false;
-}
-
-// Cycles per second over samples [from, to), by rising zero crossings
-// around the span's mean, first to last.
-double frequency(const std::vector<int16_t> &s, size_t from, size_t to, int rate) {
-    double mean = 0;
-    for (size_t i = from; i < to; i++) mean += s[i];
-    mean /= static_cast<double>(to - from);
-    size_t first = 0, last = 0, crossings = 0;
-    for (size_t i = from + 1; i < to; i++)
-        if (s[i - 1] < mean && s[i] >= mean) {
-            if (crossings++ == 0) first = i;
-            last = i;
-        }
-    return crossings < 2 ? 0 : rate * static_cast<double>(crossings - 1) / static_cast<double>(last - first);
 }
 
 // The share of the span's samples at its two commonest levels: nearly all

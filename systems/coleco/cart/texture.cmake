@@ -1,0 +1,18 @@
+# cmake -DOUT=texture.inc -P texture.cmake: 4096 bytes of noise for the test
+# cartridges to copy into their tables, so that every cell differs.
+set(x 20261227)
+set(body "")
+foreach(row RANGE 255)
+  set(line "        db ")
+  foreach(col RANGE 15)
+    math(EXPR x "(${x} * 1103515245 + 12345) % 2147483648")
+    math(EXPR b "(${x} >> 16) & 255")
+    if(col GREATER 0)
+      string(APPEND line ", ")
+    endif()
+    string(APPEND line "${b}")
+  endforeach()
+  string(APPEND body "${line}\n")
+endforeach()
+file(WRITE ${OUT}.tmp "; Generated: noise for the cartridges' tables.\ntexture:\n${body}")
+file(RENAME ${OUT}.tmp ${OUT})
