@@ -649,15 +649,23 @@ void LoadCheatFile() {
 }
 
 int SaveCheat(const CheatEntry& e) {
+    // A file edited by hand may end without a newline: the appended line
+    // would join its last line and both cheats would be lost.
+    bool newline_first = false;
+    if (FILE* r = std::fopen(CHEAT_FILE, "rb")) {
+        newline_first = std::fseek(r, -1, SEEK_END) == 0 && std::fgetc(r) != '\n';
+        std::fclose(r);
+    }
     FILE* f = std::fopen(CHEAT_FILE, "a");
     if (f == nullptr) return 0;
     int bits = cheat_address_bits(e.cpu);
     const char* format = bits == 16 ? "%s:%d:%04X:%X:%d:%s\n" : bits == 20 ? "%s:%d:%05X:%X:%d:%s\n"
                                                                             : "%s:%d:%06X:%X:%d:%s\n";
-    std::fprintf(f, format, Machine->gamedrv->name, e.cpu, static_cast<unsigned>(e.address),
-                 static_cast<unsigned>(e.data), e.type, e.name);
-    std::fclose(f);
-    return 1;
+    bool written = !newline_first || std::fputc('\n', f) != EOF;
+    written = std::fprintf(f, format, Machine->gamedrv->name, e.cpu, static_cast<unsigned>(e.address),
+                           static_cast<unsigned>(e.data), e.type, e.name) >= 0 && written;
+    // The bytes reach the file only when it is closed; a full disk shows there.
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
 // ---- Search tables -----------------------------------------------------------------
