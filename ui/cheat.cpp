@@ -1096,24 +1096,18 @@ void ContinueCheat() {
             new_page(first_page());
         } else if (key == OSD_KEY_PGDN) {
             if (page.n > 0) new_page(page_from(page.n == 10 ? page.address[9] + 1 : 0));
-        } else if (key == OSD_KEY_ENTER) {
+        } else if (key == OSD_KEY_ENTER || key == OSD_KEY_F2) {
             if (page.n == 0) continue;
             if (LoadedCheatTotal >= MAX_LOADED_CHEATS) {
                 xprintf(0, message_y, "Not Added: Cheat List Is Full.");
                 continue;
             }
-            unsigned address = 0;
-            std::sscanf(texts[selected], "%X", &address);
-            CheatEntry& e = LoadedCheatTable[LoadedCheatTotal++];
-            e = CheatEntry{};
-            e.address = static_cast<int32_t>(address);
-            e.data = start_byte(e.address);
-            std::snprintf(e.name, sizeof e.name, "%s", texts[selected]);
-            xprintf(0, message_y, "%s Added", texts[selected]);
-        } else if (key == OSD_KEY_F2) {
-            if (page.n == 0) continue;
-            if (LoadedCheatTotal >= MAX_LOADED_CHEATS) {
-                xprintf(0, message_y, "Not Added: Cheat List Is Full.");
+            if (key == OSD_KEY_ENTER) {
+                // The line's text is the match's name, and its address.
+                unsigned address = 0;
+                std::sscanf(texts[selected], "%X", &address);
+                add_match(static_cast<int>(address));
+                xprintf(0, message_y, "%s Added", texts[selected]);
                 continue;
             }
             int added = 0;
