@@ -200,35 +200,24 @@ void draw_watch_text(const char* text) {
 
 // ---- Active cheats -----------------------------------------------------------------
 
+// The slot's noted value stays: only a change seen by types 8-11 sets it.
 void activate(const CheatEntry& e) {
     CheatEntry& a = CheatTable[CheatTotal++];
-    a.cpu = e.cpu;
-    a.address = e.address;
-    a.data = e.data;
-    a.type = e.type;
-    std::memcpy(a.name, e.name, sizeof a.name);
+    const int32_t backup = a.backup;
+    a = e;
     a.count = 0;
+    a.backup = backup;
     CheatEnabled = 1;
     he_did_cheat = 1;
 }
 
-void remove_active(int i) {
-    for (int j = i; j < CheatTotal - 1; j++) CheatTable[j] = CheatTable[j + 1];
-    CheatTotal--;
-}
-
-// A type-1 entry leaves after its write: the later ones move down, each
-// slot keeping its own noted value.
-void remove_spent(int i) {
+// The later entries move down. A type-1 entry leaving after its write
+// (`spent`) leaves each slot its own noted value.
+void remove_active(int i, bool spent = false) {
     for (int j = i; j < CheatTotal - 1; j++) {
-        CheatEntry& to = CheatTable[j];
-        const CheatEntry& from = CheatTable[j + 1];
-        to.cpu = from.cpu;
-        to.address = from.address;
-        to.data = from.data;
-        to.type = from.type;
-        to.count = from.count;
-        std::memcpy(to.name, from.name, sizeof to.name);
+        const int32_t backup = CheatTable[j].backup;
+        CheatTable[j] = CheatTable[j + 1];
+        if (spent) CheatTable[j].backup = backup;
     }
     CheatTotal--;
 }
@@ -597,7 +586,7 @@ void DoCheat(int) {
             CheatEntry& e = CheatTable[i];
             if (e.type == 1 && e.count == 0) {
                 write_byte(e.cpu, e.address, e.data);
-                remove_spent(i); // the entry moving in waits for the next frame
+                remove_active(i, true); // the entry moving in waits for the next frame
             } else {
                 apply(i);
             }
