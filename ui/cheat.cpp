@@ -144,22 +144,23 @@ long bank_left(int k, int start) {
     return LONG_MAX;
 }
 
-// The byte behind CPU n's `address`; with `by_map`, a bank range counts as
-// present by the map alone (the banks are set only when the machine starts,
-// after the cheat file is read), and the result is then only a yes or no.
-unsigned char* find_byte(int n, int address, bool by_map) {
-    static unsigned char present;
-    if (!is_cpu(n)) return nullptr;
-    const auto a = static_cast<uint32_t>(address);
-    if (a > cheat_address_mask(n)) return nullptr;
-    if (const MemoryMapEntry* e = read_entry(n, a); e != nullptr) {
-        if (int k = bank_of(*e); k != 0) {
-            if (by_map) return &present;
-            const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
-            return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
-        }
-    }
-    return memory_find_base(n, address);
+// The bank range of CPU n's read map holding `address`, or NULL.
+const MemoryMapEntry* bank_entry(int n, uint32_t address) {
+    const MemoryMapEntry* e = read_entry(n, address);
+    return e != nullptr && bank_of(*e) != 0 ? e : nullptr;
+}
+
+// One of the machine's CPUs, and an address within its mask (tested before
+// memory_find_base, which would wrap it silently).
+bool in_range(int n, int address) {
+    return is_cpu(n) && static_cast<uint32_t>(address) <= cheat_address_mask(n);
+}
+
+// A bank range counts as present by the map alone: the banks are set only
+// when the machine starts, after the cheat file is read.
+bool loadable(int n, int address) {
+    return in_range(n, address) &&
+           (bank_entry(n, static_cast<uint32_t>(address)) != nullptr || memory_find_base(n, address) != nullptr);
 }
 
 // A byte read as CPU n reads it.
@@ -327,8 +328,7 @@ const char* parse_line(char* line, CheatEntry* e) {
     long long cpu, type;
     uint32_t address, value;
     if (!parse_decimal(field[1], 0, MAX_CPU - 1, &cpu) || !is_cpu(static_cast<int>(cpu))) return "bad CPU";
-    if (!parse_hex(field[2], 8, &address) || address > cheat_address_mask(static_cast<int>(cpu)) ||
-        find_byte(static_cast<int>(cpu), static_cast<int>(address), true) == nullptr)
+    if (!parse_hex(field[2], 8, &address) || !loadable(static_cast<int>(cpu), static_cast<int>(address)))
         return "bad address";
     // Leading zeros aside, a value has at most two digits.
     const char* v = field[3];
@@ -557,7 +557,16 @@ uint32_t cheat_address_mask(int cpu) {
     return bits <= 0 ? 0 : bits >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (32 - bits);
 }
 
-unsigned char* cheat_byte(int cpu, int address) { return find_byte(cpu, address, false); }
+unsigned char* cheat_byte(int cpu, int address) {
+    if (!in_range(cpu, address)) return nullptr;
+    const auto a = static_cast<uint32_t>(address);
+    if (const MemoryMapEntry* e = bank_entry(cpu, a)) {
+        const int k = bank_of(*e);
+        const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
+        return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
+    }
+    return memory_find_base(cpu, address);
+}
 
 void InitCheat() {
     he_did_cheat = 0;
