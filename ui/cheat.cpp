@@ -181,11 +181,20 @@ void write_byte(int n, int address, int data) {
 
 bool watch_on(int i) { return static_cast<uint32_t>(Watches[i]) != cheat_address_mask(0); }
 
-// "%02X " per watch that is on, in order.
+// "%02X " per watch that is on, in order. Built on every drawn frame, so
+// the digits are placed by hand rather than formatted.
 void watch_text(char* out) {
-    out[0] = 0;
-    for (int i = 0; i < MAX_WATCHES; i++)
-        if (watch_on(i)) std::sprintf(out + std::strlen(out), "%02X ", read_byte(0, Watches[i]));
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const uint32_t off = cheat_address_mask(0);
+    int n = 0;
+    for (int i = 0; i < MAX_WATCHES; i++) {
+        if (static_cast<uint32_t>(Watches[i]) == off) continue;
+        const int b = read_byte(0, Watches[i]);
+        out[n++] = HEX[b >> 4];
+        out[n++] = HEX[b & 15];
+        out[n++] = ' ';
+    }
+    out[n] = 0;
 }
 
 // In screen-bitmap pixels, without the UI origin.
