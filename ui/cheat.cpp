@@ -464,9 +464,10 @@ void prompt(const char* const* lines, int n, int y) {
 
 // A help page: each text one line from y 0, a leading '@' marking the
 // highlight colour (and not drawn); one key read; a clear before and after.
+constexpr int HELP_LINES = 31;
+
 void help_page(const char* const* lines, int n) {
-    DisplayTextLine list[32];
-    n = std::min(n, 31);
+    DisplayTextLine list[HELP_LINES + 1];
     for (int i = 0; i < n; i++) {
         bool high = lines[i][0] == '@';
         list[i] = {lines[i] + (high ? 1 : 0), high ? UI_COLOR_HIGHLIGHT : UI_COLOR_PLAIN, 0, i * fh()};
@@ -478,7 +479,10 @@ void help_page(const char* const* lines, int n) {
     clear_screen();
 }
 
-template <size_t N> void help_page(const char* const (&lines)[N]) { help_page(lines, static_cast<int>(N)); }
+template <size_t N> void help_page(const char* const (&lines)[N]) {
+    static_assert(N <= HELP_LINES, "a help page's lines fit its list");
+    help_page(lines, static_cast<int>(N));
+}
 
 constexpr const char* SEARCH_HELP_1[] = {
     "@   Cheat Search Help 1", "", "", "@Lives Or Some Other Value:", " Searches for a specific",
