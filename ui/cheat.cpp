@@ -185,10 +185,9 @@ bool watch_on(int i) { return static_cast<uint32_t>(Watches[i]) != cheat_address
 // the digits are placed by hand rather than formatted.
 void watch_text(char* out) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    const uint32_t off = cheat_address_mask(0);
     int n = 0;
     for (int i = 0; i < MAX_WATCHES; i++) {
-        if (static_cast<uint32_t>(Watches[i]) == off) continue;
+        if (!watch_on(i)) continue;
         const int b = read_byte(0, Watches[i]);
         out[n++] = HEX[b >> 4];
         out[n++] = HEX[b & 15];
@@ -876,9 +875,9 @@ void SelectCheat() {
             break;
         case OSD_KEY_F2:
             if (e && e->cpu == 0)
-                for (int& w : Watches)
-                    if (static_cast<uint32_t>(w) == cheat_address_mask(0)) {
-                        w = e->address;
+                for (int i = 0; i < MAX_WATCHES; i++)
+                    if (!watch_on(i)) {
+                        Watches[i] = e->address;
                         WatchesFlag = 1;
                         xprintf(x + (len_of(e->name) + 1) * fw(), y0 + selected * fh(), "(Watch)");
                         break;
@@ -1281,7 +1280,9 @@ void ChooseWatch() {
         watch_text(text);
         const int width = len_of(text) * fw();
         clear_rows(0, WatchY == 0 ? 0 : WatchY - 1, WatchY + fh(), Machine->scrbitmap ? Machine->scrbitmap->width : 0);
-        while (WatchX >= ui_w() - width && WatchX > -1) WatchX--;
+        // Longer values pull the display back from the right edge, but
+        // never further left than -1.
+        if (WatchX > -1 && WatchX >= ui_w() - width) WatchX = std::max(ui_w() - width - 1, -1);
         draw_watch_text(text);
         for (int i = 0; i < MAX_WATCHES; i++) {
             std::snprintf(lines[i], sizeof lines[i], format, static_cast<unsigned>(Watches[i]) & mask);
