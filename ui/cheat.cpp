@@ -233,6 +233,8 @@ void remove_active(int i, bool spent = false) {
 
 constexpr int PERIODS[3] = {60, 120, 300};
 
+// A type-1 entry leaves the list here: the caller goes on with slot i + 1,
+// so the entry moving into slot i waits for the next frame.
 void apply(int i) {
     CheatEntry& e = CheatTable[i];
     if (e.type == 0) {
@@ -244,6 +246,10 @@ void apply(int i) {
         return;
     }
     switch (e.type) {
+    case 1:
+        write_byte(e.cpu, e.address, e.data);
+        remove_active(i, true);
+        break;
     case 2: case 3: case 4:
         write_byte(e.cpu, e.address, e.data);
         e.count = PERIODS[e.type - 2];
@@ -603,15 +609,7 @@ void DoCheat(int) {
         draw_watch_text(text);
     }
     if (CheatEnabled == 1) {
-        for (int i = 0; i < CheatTotal; i++) {
-            CheatEntry& e = CheatTable[i];
-            if (e.type == 1 && e.count == 0) {
-                write_byte(e.cpu, e.address, e.data);
-                remove_active(i, true); // the entry moving in waits for the next frame
-            } else {
-                apply(i);
-            }
-        }
+        for (int i = 0; i < CheatTotal; i++) apply(i);
     }
     if (CheatTotal != 0 && osd_key_pressed(OSD_KEY_F7)) {
         CheatEnabled = CheatEnabled == 0 ? 1 : 0;
