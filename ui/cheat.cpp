@@ -66,18 +66,14 @@ void leave_page(int key) {
 }
 
 // Clears bitmap rows y0..y1 (inclusive) from x0 over `width` pixels, clipped
-// to the bitmap: the layouts can place a row below a short screen.
+// to the bitmap: the layouts can place a row below a short screen. The
+// coordinates are those of orientation 0, in which the pages draw their text.
 void clear_rows(int x0, int y0, int y1, int width) {
-    OsdBitmap* b = Machine->scrbitmap;
-    if (b == nullptr) return;
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, b->height - 1);
-    int x1 = std::min(x0 + width, b->width);
-    x0 = std::max(x0, 0);
-    if (x1 <= x0) return;
-    const int bytes = b->depth == 16 ? 2 : 1;
-    for (int y = y0; y <= y1; y++)
-        std::memset(b->line[y] + x0 * bytes, 0, static_cast<size_t>(x1 - x0) * bytes);
+    const int saved = Machine->orientation;
+    Machine->orientation = 0;
+    const ClipRect area{x0, x0 + width - 1, y0, y1};
+    fillbitmap(Machine->scrbitmap, 0, &area);
+    Machine->orientation = saved;
 }
 
 // UI rows y0..y1 over the UI width.
