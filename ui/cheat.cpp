@@ -691,19 +691,15 @@ int build_tables() {
     for (int i = entries - 1; i >= 0 && r < MAX_CHEAT_REGIONS; i--) {
         const MemoryMapEntry& e = map[i];
         int bank = bank_of(e);
+        long left;
+        if (bank) left = bank_left(bank, e.start);
+        else if (e.handler == MAP_RAM) left = memory_block_left(0, e.start);
+        else continue;
+        // A range can name more than the memory behind it holds; the
+        // snapshots copy only what is there.
+        if (left <= 0) continue;
         int end = e.end;
-        if (bank) {
-            const long left = bank_left(bank, e.start);
-            if (left <= 0) continue;
-            if (left < static_cast<long>(end) - e.start + 1) end = static_cast<int>(e.start + (left - 1));
-        } else if (e.handler == MAP_RAM) {
-            // Cut to the memory block the range starts in.
-            int left = memory_block_left(0, e.start);
-            if (left <= 0) continue;
-            end = std::min(end, e.start + (left - 1));
-        } else {
-            continue;
-        }
+        if (left < static_cast<long>(end) - e.start + 1) end = static_cast<int>(e.start + (left - 1));
         if (end < e.start) continue;
         const size_t size = static_cast<size_t>(end - e.start) + 1;
         for (CheatRegion* table : {StartRam, BackupRam, FlagTable}) {
