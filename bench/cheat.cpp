@@ -19,6 +19,7 @@
 #include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
+#include "bench/bench_machine.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
 #include "platform/finder.h"
@@ -39,55 +40,39 @@ double do_cheat_alone(int calls) {
     drv.frames_per_second = 60;
     drv.cpu[0] = {CPU_Z80, 3579545, 0, ram_map, ram_map, nullptr, nullptr, nullptr, 0, nullptr, 0};
     drv.cpu[1] = {CPU_M6502, 1789000, 1, ram_map, ram_map, nullptr, nullptr, nullptr, 0, nullptr, 0};
-    SystemDriver game{};
-    game.name = "benchcheat";
-    game.drv = &drv;
-    Machine->gamedrv = &game;
-    Machine->drv = &drv;
-    for (int r = 0; r < 2; r++)
-        new_memory_region(r, static_cast<unsigned char*>(std::calloc(0x10000, 1)), 0x10000);
-    RAM = ROM = Machine->memory_region[0];
-    cpu_init();
-    double rate = -1;
-    if (initmemoryhandlers()) {
-        memorycontextswap(0);
-        Machine->scrbitmap = osd_new_bitmap(256, 224, 8);
-        set_ui_visarea(0, 0, 255, 223);
-        Machine->uifont = builduifont();
-        InitCheat(); // a stray CHEAT.DAT of the current directory is read here; the list is set below
-        constexpr int types[] = {0, 2, 5, 8};
-        CheatTotal = 0;
-        for (int i = 0; i < MAX_ACTIVE_CHEATS; i++) {
-            CheatEntry& e = CheatTable[CheatTotal++];
-            e = CheatEntry{};
-            e.cpu = i == 9 ? 1 : 0;
-            e.address = 0x100 + i;
-            e.data = 0x42;
-            e.type = types[i % 4];
-        }
-        CheatEnabled = 1;
-        for (int i = 0; i < MAX_WATCHES; i++) Watches[i] = 0x200 + i;
-        WatchesFlag = 1;
-        unsigned char* ram = Machine->memory_region[0];
-        const auto start = std::chrono::steady_clock::now();
-        for (int n = 0; n < calls; n++) {
-            ram[0x101 + (n & 7)] ^= static_cast<unsigned char>(n); // changes for types 5 and 8 to see
-            DoCheat(100);
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        rate = took.count() > 0 ? calls / took.count() : 0;
-        StopCheat();
-        freegfx(Machine->uifont);
-        Machine->uifont = nullptr;
-        osd_free_bitmap(Machine->scrbitmap);
-        Machine->scrbitmap = nullptr;
-        shutdownmemoryhandler();
+    BenchMachine machine(drv, 0x10000, "benchcheat");
+    new_memory_region(1, static_cast<unsigned char*>(std::calloc(0x10000, 1)), 0x10000); // CPU 1's
+    if (!machine.start()) return -1;
+    Machine->scrbitmap = osd_new_bitmap(256, 224, 8);
+    set_ui_visarea(0, 0, 255, 223);
+    Machine->uifont = builduifont();
+    InitCheat(); // a stray CHEAT.DAT of the current directory is read here; the list is set below
+    constexpr int types[] = {0, 2, 5, 8};
+    CheatTotal = 0;
+    for (int i = 0; i < MAX_ACTIVE_CHEATS; i++) {
+        CheatEntry& e = CheatTable[CheatTotal++];
+        e = CheatEntry{};
+        e.cpu = i == 9 ? 1 : 0;
+        e.address = 0x100 + i;
+        e.data = 0x42;
+        e.type = types[i % 4];
     }
-    free_memory_regions();
-    RAM = ROM = OP_RAM = OP_ROM = nullptr;
-    Machine->drv = nullptr;
-    Machine->gamedrv = nullptr;
-    return rate;
+    CheatEnabled = 1;
+    for (int i = 0; i < MAX_WATCHES; i++) Watches[i] = 0x200 + i;
+    WatchesFlag = 1;
+    unsigned char* ram = machine.memory();
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < calls; n++) {
+        ram[0x101 + (n & 7)] ^= static_cast<unsigned char>(n); // changes for types 5 and 8 to see
+        DoCheat(100);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    StopCheat();
+    freegfx(Machine->uifont);
+    Machine->uifont = nullptr;
+    osd_free_bitmap(Machine->scrbitmap);
+    Machine->scrbitmap = nullptr;
+    return took.count() > 0 ? calls / took.count() : 0;
 }
 
 constexpr int PAGES = 10;     // hand-overs left to the notice and information pages

@@ -66,18 +66,14 @@ void leave_page(int key) {
 }
 
 // Clears bitmap rows y0..y1 (inclusive) from x0 over `width` pixels, clipped
-// to the bitmap: the layouts can place a row below a short screen.
+// to the bitmap: the layouts can place a row below a short screen. The
+// coordinates are those of orientation 0, in which the pages draw their text.
 void clear_rows(int x0, int y0, int y1, int width) {
-    OsdBitmap* b = Machine->scrbitmap;
-    if (b == nullptr) return;
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, b->height - 1);
-    int x1 = std::min(x0 + width, b->width);
-    x0 = std::max(x0, 0);
-    if (x1 <= x0) return;
-    const int bytes = b->depth == 16 ? 2 : 1;
-    for (int y = y0; y <= y1; y++)
-        std::memset(b->line[y] + x0 * bytes, 0, static_cast<size_t>(x1 - x0) * bytes);
+    const int saved = Machine->orientation;
+    Machine->orientation = 0;
+    const ClipRect area{x0, x0 + width - 1, y0, y1};
+    fillbitmap(Machine->scrbitmap, 0, &area);
+    Machine->orientation = saved;
 }
 
 // UI rows y0..y1 over the UI width.
@@ -144,22 +140,23 @@ long bank_left(int k, int start) {
     return LONG_MAX;
 }
 
-// The byte behind CPU n's `address`; with `by_map`, a bank range counts as
-// present by the map alone (the banks are set only when the machine starts,
-// after the cheat file is read), and the result is then only a yes or no.
-unsigned char* find_byte(int n, int address, bool by_map) {
-    static unsigned char present;
-    if (!is_cpu(n)) return nullptr;
-    const auto a = static_cast<uint32_t>(address);
-    if (a > cheat_address_mask(n)) return nullptr;
-    if (const MemoryMapEntry* e = read_entry(n, a); e != nullptr) {
-        if (int k = bank_of(*e); k != 0) {
-            if (by_map) return &present;
-            const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
-            return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
-        }
-    }
-    return memory_find_base(n, address);
+// The bank range of CPU n's read map holding `address`, or NULL.
+const MemoryMapEntry* bank_entry(int n, uint32_t address) {
+    const MemoryMapEntry* e = read_entry(n, address);
+    return e != nullptr && bank_of(*e) != 0 ? e : nullptr;
+}
+
+// One of the machine's CPUs, and an address within its mask (tested before
+// memory_find_base, which would wrap it silently).
+bool in_range(int n, int address) {
+    return is_cpu(n) && static_cast<uint32_t>(address) <= cheat_address_mask(n);
+}
+
+// A bank range counts as present by the map alone: the banks are set only
+// when the machine starts, after the cheat file is read.
+bool loadable(int n, int address) {
+    return in_range(n, address) &&
+           (bank_entry(n, static_cast<uint32_t>(address)) != nullptr || memory_find_base(n, address) != nullptr);
 }
 
 // A byte read as CPU n reads it.
@@ -180,11 +177,19 @@ void write_byte(int n, int address, int data) {
 
 bool watch_on(int i) { return static_cast<uint32_t>(Watches[i]) != cheat_address_mask(0); }
 
-// "%02X " per watch that is on, in order.
+// "%02X " per watch that is on, in order. Built on every drawn frame, so
+// the digits are placed by hand rather than formatted.
 void watch_text(char* out) {
-    out[0] = 0;
-    for (int i = 0; i < MAX_WATCHES; i++)
-        if (watch_on(i)) std::sprintf(out + std::strlen(out), "%02X ", read_byte(0, Watches[i]));
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    int n = 0;
+    for (int i = 0; i < MAX_WATCHES; i++) {
+        if (!watch_on(i)) continue;
+        const int b = read_byte(0, Watches[i]);
+        out[n++] = HEX[b >> 4];
+        out[n++] = HEX[b & 15];
+        out[n++] = ' ';
+    }
+    out[n] = 0;
 }
 
 // In screen-bitmap pixels, without the UI origin.
@@ -200,41 +205,32 @@ void draw_watch_text(const char* text) {
 
 // ---- Active cheats -----------------------------------------------------------------
 
+// The slot's noted value stays: only a change seen by types 8-11 sets it.
 void activate(const CheatEntry& e) {
     CheatEntry& a = CheatTable[CheatTotal++];
-    a.cpu = e.cpu;
-    a.address = e.address;
-    a.data = e.data;
-    a.type = e.type;
-    std::memcpy(a.name, e.name, sizeof a.name);
+    const int32_t backup = a.backup;
+    a = e;
     a.count = 0;
+    a.backup = backup;
     CheatEnabled = 1;
     he_did_cheat = 1;
 }
 
-void remove_active(int i) {
-    for (int j = i; j < CheatTotal - 1; j++) CheatTable[j] = CheatTable[j + 1];
-    CheatTotal--;
-}
-
-// A type-1 entry leaves after its write: the later ones move down, each
-// slot keeping its own noted value.
-void remove_spent(int i) {
+// The later entries move down. A type-1 entry leaving after its write
+// (`spent`) leaves each slot its own noted value.
+void remove_active(int i, bool spent = false) {
     for (int j = i; j < CheatTotal - 1; j++) {
-        CheatEntry& to = CheatTable[j];
-        const CheatEntry& from = CheatTable[j + 1];
-        to.cpu = from.cpu;
-        to.address = from.address;
-        to.data = from.data;
-        to.type = from.type;
-        to.count = from.count;
-        std::memcpy(to.name, from.name, sizeof to.name);
+        const int32_t backup = CheatTable[j].backup;
+        CheatTable[j] = CheatTable[j + 1];
+        if (spent) CheatTable[j].backup = backup;
     }
     CheatTotal--;
 }
 
 constexpr int PERIODS[3] = {60, 120, 300};
 
+// A type-1 entry leaves the list here: the caller goes on with slot i + 1,
+// so the entry moving into slot i waits for the next frame.
 void apply(int i) {
     CheatEntry& e = CheatTable[i];
     if (e.type == 0) {
@@ -246,6 +242,10 @@ void apply(int i) {
         return;
     }
     switch (e.type) {
+    case 1:
+        write_byte(e.cpu, e.address, e.data);
+        remove_active(i, true);
+        break;
     case 2: case 3: case 4:
         write_byte(e.cpu, e.address, e.data);
         e.count = PERIODS[e.type - 2];
@@ -338,8 +338,7 @@ const char* parse_line(char* line, CheatEntry* e) {
     long long cpu, type;
     uint32_t address, value;
     if (!parse_decimal(field[1], 0, MAX_CPU - 1, &cpu) || !is_cpu(static_cast<int>(cpu))) return "bad CPU";
-    if (!parse_hex(field[2], 8, &address) || address > cheat_address_mask(static_cast<int>(cpu)) ||
-        find_byte(static_cast<int>(cpu), static_cast<int>(address), true) == nullptr)
+    if (!parse_hex(field[2], 8, &address) || !loadable(static_cast<int>(cpu), static_cast<int>(address)))
         return "bad address";
     // Leading zeros aside, a value has at most two digits.
     const char* v = field[3];
@@ -466,9 +465,10 @@ void prompt(const char* const* lines, int n, int y) {
 
 // A help page: each text one line from y 0, a leading '@' marking the
 // highlight colour (and not drawn); one key read; a clear before and after.
+constexpr int HELP_LINES = 31;
+
 void help_page(const char* const* lines, int n) {
-    DisplayTextLine list[32];
-    n = std::min(n, 31);
+    DisplayTextLine list[HELP_LINES + 1];
     for (int i = 0; i < n; i++) {
         bool high = lines[i][0] == '@';
         list[i] = {lines[i] + (high ? 1 : 0), high ? UI_COLOR_HIGHLIGHT : UI_COLOR_PLAIN, 0, i * fh()};
@@ -480,7 +480,10 @@ void help_page(const char* const* lines, int n) {
     clear_screen();
 }
 
-template <size_t N> void help_page(const char* const (&lines)[N]) { help_page(lines, static_cast<int>(N)); }
+template <size_t N> void help_page(const char* const (&lines)[N]) {
+    static_assert(N <= HELP_LINES, "a help page's lines fit its list");
+    help_page(lines, static_cast<int>(N));
+}
 
 constexpr const char* SEARCH_HELP_1[] = {
     "@   Cheat Search Help 1", "", "", "@Lives Or Some Other Value:", " Searches for a specific",
@@ -568,7 +571,16 @@ uint32_t cheat_address_mask(int cpu) {
     return bits <= 0 ? 0 : bits >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (32 - bits);
 }
 
-unsigned char* cheat_byte(int cpu, int address) { return find_byte(cpu, address, false); }
+unsigned char* cheat_byte(int cpu, int address) {
+    if (!in_range(cpu, address)) return nullptr;
+    const auto a = static_cast<uint32_t>(address);
+    if (const MemoryMapEntry* e = bank_entry(cpu, a)) {
+        const int k = bank_of(*e);
+        const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
+        return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
+    }
+    return memory_find_base(cpu, address);
+}
 
 void InitCheat() {
     he_did_cheat = 0;
@@ -593,15 +605,7 @@ void DoCheat(int) {
         draw_watch_text(text);
     }
     if (CheatEnabled == 1) {
-        for (int i = 0; i < CheatTotal; i++) {
-            CheatEntry& e = CheatTable[i];
-            if (e.type == 1 && e.count == 0) {
-                write_byte(e.cpu, e.address, e.data);
-                remove_spent(i); // the entry moving in waits for the next frame
-            } else {
-                apply(i);
-            }
-        }
+        for (int i = 0; i < CheatTotal; i++) apply(i);
     }
     if (CheatTotal != 0 && osd_key_pressed(OSD_KEY_F7)) {
         CheatEnabled = CheatEnabled == 0 ? 1 : 0;
@@ -649,15 +653,23 @@ void LoadCheatFile() {
 }
 
 int SaveCheat(const CheatEntry& e) {
+    // A file edited by hand may end without a newline: the appended line
+    // would join its last line and both cheats would be lost.
+    bool newline_first = false;
+    if (FILE* r = std::fopen(CHEAT_FILE, "rb")) {
+        newline_first = std::fseek(r, -1, SEEK_END) == 0 && std::fgetc(r) != '\n';
+        std::fclose(r);
+    }
     FILE* f = std::fopen(CHEAT_FILE, "a");
     if (f == nullptr) return 0;
     int bits = cheat_address_bits(e.cpu);
     const char* format = bits == 16 ? "%s:%d:%04X:%X:%d:%s\n" : bits == 20 ? "%s:%d:%05X:%X:%d:%s\n"
                                                                             : "%s:%d:%06X:%X:%d:%s\n";
-    std::fprintf(f, format, Machine->gamedrv->name, e.cpu, static_cast<unsigned>(e.address),
-                 static_cast<unsigned>(e.data), e.type, e.name);
-    std::fclose(f);
-    return 1;
+    bool written = !newline_first || std::fputc('\n', f) != EOF;
+    written = std::fprintf(f, format, Machine->gamedrv->name, e.cpu, static_cast<unsigned>(e.address),
+                           static_cast<unsigned>(e.data), e.type, e.name) >= 0 && written;
+    // The bytes reach the file only when it is closed; a full disk shows there.
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
 // ---- Search tables -----------------------------------------------------------------
@@ -679,19 +691,15 @@ int build_tables() {
     for (int i = entries - 1; i >= 0 && r < MAX_CHEAT_REGIONS; i--) {
         const MemoryMapEntry& e = map[i];
         int bank = bank_of(e);
+        long left;
+        if (bank) left = bank_left(bank, e.start);
+        else if (e.handler == MAP_RAM) left = memory_block_left(0, e.start);
+        else continue;
+        // A range can name more than the memory behind it holds; the
+        // snapshots copy only what is there.
+        if (left <= 0) continue;
         int end = e.end;
-        if (bank) {
-            const long left = bank_left(bank, e.start);
-            if (left <= 0) continue;
-            if (left < static_cast<long>(end) - e.start + 1) end = static_cast<int>(e.start + (left - 1));
-        } else if (e.handler == MAP_RAM) {
-            // Cut to the memory block the range starts in.
-            int left = memory_block_left(0, e.start);
-            if (left <= 0) continue;
-            end = std::min(end, e.start + (left - 1));
-        } else {
-            continue;
-        }
+        if (left < static_cast<long>(end) - e.start + 1) end = static_cast<int>(e.start + (left - 1));
         if (end < e.start) continue;
         const size_t size = static_cast<size_t>(end - e.start) + 1;
         for (CheatRegion* table : {StartRam, BackupRam, FlagTable}) {
@@ -857,9 +865,9 @@ void SelectCheat() {
             break;
         case OSD_KEY_F2:
             if (e && e->cpu == 0)
-                for (int& w : Watches)
-                    if (static_cast<uint32_t>(w) == cheat_address_mask(0)) {
-                        w = e->address;
+                for (int i = 0; i < MAX_WATCHES; i++)
+                    if (!watch_on(i)) {
+                        Watches[i] = e->address;
                         WatchesFlag = 1;
                         xprintf(x + (len_of(e->name) + 1) * fw(), y0 + selected * fh(), "(Watch)");
                         break;
@@ -1088,24 +1096,18 @@ void ContinueCheat() {
             new_page(first_page());
         } else if (key == OSD_KEY_PGDN) {
             if (page.n > 0) new_page(page_from(page.n == 10 ? page.address[9] + 1 : 0));
-        } else if (key == OSD_KEY_ENTER) {
+        } else if (key == OSD_KEY_ENTER || key == OSD_KEY_F2) {
             if (page.n == 0) continue;
             if (LoadedCheatTotal >= MAX_LOADED_CHEATS) {
                 xprintf(0, message_y, "Not Added: Cheat List Is Full.");
                 continue;
             }
-            unsigned address = 0;
-            std::sscanf(texts[selected], "%X", &address);
-            CheatEntry& e = LoadedCheatTable[LoadedCheatTotal++];
-            e = CheatEntry{};
-            e.address = static_cast<int32_t>(address);
-            e.data = start_byte(e.address);
-            std::snprintf(e.name, sizeof e.name, "%s", texts[selected]);
-            xprintf(0, message_y, "%s Added", texts[selected]);
-        } else if (key == OSD_KEY_F2) {
-            if (page.n == 0) continue;
-            if (LoadedCheatTotal >= MAX_LOADED_CHEATS) {
-                xprintf(0, message_y, "Not Added: Cheat List Is Full.");
+            if (key == OSD_KEY_ENTER) {
+                // The line's text is the match's name, and its address.
+                unsigned address = 0;
+                std::sscanf(texts[selected], "%X", &address);
+                add_match(static_cast<int>(address));
+                xprintf(0, message_y, "%s Added", texts[selected]);
                 continue;
             }
             int added = 0;
@@ -1268,7 +1270,9 @@ void ChooseWatch() {
         watch_text(text);
         const int width = len_of(text) * fw();
         clear_rows(0, WatchY == 0 ? 0 : WatchY - 1, WatchY + fh(), Machine->scrbitmap ? Machine->scrbitmap->width : 0);
-        while (WatchX >= ui_w() - width && WatchX > -1) WatchX--;
+        // Longer values pull the display back from the right edge, but
+        // never further left than -1.
+        if (WatchX > -1 && WatchX >= ui_w() - width) WatchX = std::max(ui_w() - width - 1, -1);
         draw_watch_text(text);
         for (int i = 0; i < MAX_WATCHES; i++) {
             std::snprintf(lines[i], sizeof lines[i], format, static_cast<unsigned>(Watches[i]) & mask);

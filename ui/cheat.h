@@ -63,7 +63,7 @@ uint32_t cheat_address_mask(int cpu);
 unsigned char* cheat_byte(int cpu, int address);
 
 // The cheat file: loading (the last step of InitCheat) and the append of one
-// entry (1 when the file could be opened).
+// entry (1 when the whole line reached the file).
 void LoadCheatFile();
 int SaveCheat(const CheatEntry& entry);
 

@@ -222,6 +222,28 @@ TEST_F(Cheats, SavedLinesOfEachAddressWidthLoadBackAndSaveTheSameBytes) {
     }
 }
 
+TEST_F(Cheats, TheAppendKeepsTheLastLineWholeAndReportsAFailedWrite) {
+    machine16();
+    CheatEntry e{};
+    e.address = 0x41;
+    e.data = 6;
+    std::snprintf(e.name, sizeof e.name, "b");
+    // A file whose last line has no newline (written by hand) keeps that line.
+    for (const std::string& before : {std::string("testsys:0:0040:5:0:a"), std::string()}) {
+        SCOPED_TRACE(before);
+        std::filesystem::remove("CHEAT.DAT");
+        if (!before.empty()) write_file(before);
+        ASSERT_EQ(SaveCheat(e), 1);
+        EXPECT_EQ(read_file(), before + (before.empty() ? "" : "\n") + "testsys:0:0041:6:0:b\n");
+        init_with(read_file());
+        EXPECT_EQ(LoadedCheatTotal, before.empty() ? 1 : 2);
+    }
+    // A file that opens but takes no bytes is no save.
+    std::filesystem::remove("CHEAT.DAT");
+    std::filesystem::create_symlink("/dev/full", "CHEAT.DAT");
+    EXPECT_EQ(SaveCheat(e), 0);
+}
+
 // ---- Engine --------------------------------------------------------------------------
 
 struct EngineCase {
