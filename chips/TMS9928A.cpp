@@ -92,9 +92,10 @@ void draw_row(OsdBitmap* b, int x, int y, int bits, int count, unsigned short on
     for (int i = 0; i < count; i++) plot(b, x + i, y, (bits << i) & 0x80 ? on : off);
 }
 
+// A w x h block of the unturned picture; the core's fill turns it.
 void fill_block(OsdBitmap* b, int x, int y, int w, int h, unsigned short p) {
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) plot(b, x + c, y + r, p);
+    const ClipRect block = {x, x + w - 1, y, y + h - 1};
+    fillbitmap(b, p, &block);
 }
 
 void mark_all() {
@@ -328,7 +329,7 @@ void draw_sprites(OsdBitmap* bitmap) {
                 if (m) {
                     const int y = s.top + 2 * r, x = s.left + 2 * c;
                     if (y < 0 || y > HEIGHT - 2 || x < 0 || x > WIDTH - 2) continue;
-                    fill_block(bitmap, x, y, 2, 2, s.pen);
+                    for (int q = 0; q < 4; q++) plot(bitmap, x + (q & 1), y + (q >> 1), s.pen);
                 } else {
                     const int y = s.top + r, x = s.left + c;
                     if (y < 0 || y >= HEIGHT || x < 0 || x >= WIDTH) continue;
