@@ -285,9 +285,7 @@ int sprite_row(const Sprite& s, int r) {
     return vram_at(base + r) << 8 | vram_at(base + r + 16);
 }
 
-void collision_test() {
-    Sprite sprites[32];
-    const int n = take_sprites(sprites);
+void collision_test(const Sprite* sprites, int n) {
     const int S = sprite_size(), m = sprite_shift();
     const int full = (1 << S) - 1;
     for (int i = 0; i < n; i++)
@@ -315,9 +313,7 @@ void collision_test() {
         }
 }
 
-void draw_sprites(OsdBitmap* bitmap) {
-    Sprite sprites[32];
-    const int n = take_sprites(sprites);
+void draw_sprites(OsdBitmap* bitmap, const Sprite* sprites, int n) {
     const int S = sprite_size(), m = sprite_shift();
     for (int k = n - 1; k >= 0; k--) {
         const Sprite& s = sprites[k];
@@ -457,13 +453,19 @@ void TMS9928A_refresh(OsdBitmap* bitmap) {
     }
 }
 
+// One list serves the test and the drawing.
 void TMS9928A_refresh_sprites(OsdBitmap* bitmap) {
     tms.status &= 0x80;
-    collision_test();
-    draw_sprites(bitmap);
+    Sprite sprites[32];
+    const int n = take_sprites(sprites);
+    collision_test(sprites, n);
+    draw_sprites(bitmap, sprites, n);
 }
 
-void TMS9928A_sprite_collision() { collision_test(); }
+void TMS9928A_sprite_collision() {
+    Sprite sprites[32];
+    collision_test(sprites, take_sprites(sprites));
+}
 
 const uint8_t* TMS9928A_vram() { return tms.vram; }
 int TMS9928A_vram_size() { return tms.size; }
