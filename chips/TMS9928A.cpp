@@ -439,15 +439,12 @@ void TMS9928A_refresh(OsdBitmap* bitmap) {
     }
     switch (tms.mode) {
     case MODE_TEXT1:
-        draw_background();
-        copybitmap(bitmap, tms.bitmap, 0, 0, 0, 0, &screen_area, DRAWMODE_OPAQUE, 0);
-        break;
     case MODE_GRAPHIC1:
     case MODE_GRAPHIC2:
     case MODE_MULTICOLOR:
         draw_background();
         copybitmap(bitmap, tms.bitmap, 0, 0, 0, 0, &screen_area, DRAWMODE_OPAQUE, 0);
-        TMS9928A_refresh_sprites(bitmap);
+        if (sprites_shown()) TMS9928A_refresh_sprites(bitmap);
         break;
     default: fillbitmap(bitmap, pen(0), &screen_area); break;
     }
