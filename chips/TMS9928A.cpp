@@ -92,9 +92,10 @@ void draw_row(OsdBitmap* b, int x, int y, int bits, int count, unsigned short on
     for (int i = 0; i < count; i++) plot(b, x + i, y, (bits << i) & 0x80 ? on : off);
 }
 
+// A w x h block of the unturned picture; the core's fill turns it.
 void fill_block(OsdBitmap* b, int x, int y, int w, int h, unsigned short p) {
-    for (int r = 0; r < h; r++)
-        for (int c = 0; c < w; c++) plot(b, x + c, y + r, p);
+    const ClipRect block = {x, x + w - 1, y, y + h - 1};
+    fillbitmap(b, p, &block);
 }
 
 void mark_all() {
@@ -284,9 +285,7 @@ int sprite_row(const Sprite& s, int r) {
     return vram_at(base + r) << 8 | vram_at(base + r + 16);
 }
 
-void collision_test() {
-    Sprite sprites[32];
-    const int n = take_sprites(sprites);
+void collision_test(const Sprite* sprites, int n) {
     const int S = sprite_size(), m = sprite_shift();
     const int full = (1 << S) - 1;
     for (int i = 0; i < n; i++)
@@ -314,9 +313,7 @@ void collision_test() {
         }
 }
 
-void draw_sprites(OsdBitmap* bitmap) {
-    Sprite sprites[32];
-    const int n = take_sprites(sprites);
+void draw_sprites(OsdBitmap* bitmap, const Sprite* sprites, int n) {
     const int S = sprite_size(), m = sprite_shift();
     for (int k = n - 1; k >= 0; k--) {
         const Sprite& s = sprites[k];
@@ -328,7 +325,7 @@ void draw_sprites(OsdBitmap* bitmap) {
                 if (m) {
                     const int y = s.top + 2 * r, x = s.left + 2 * c;
                     if (y < 0 || y > HEIGHT - 2 || x < 0 || x > WIDTH - 2) continue;
-                    fill_block(bitmap, x, y, 2, 2, s.pen);
+                    for (int q = 0; q < 4; q++) plot(bitmap, x + (q & 1), y + (q >> 1), s.pen);
                 } else {
                     const int y = s.top + r, x = s.left + c;
                     if (y < 0 || y >= HEIGHT || x < 0 || x >= WIDTH) continue;
@@ -442,27 +439,30 @@ void TMS9928A_refresh(OsdBitmap* bitmap) {
     }
     switch (tms.mode) {
     case MODE_TEXT1:
-        draw_background();
-        copybitmap(bitmap, tms.bitmap, 0, 0, 0, 0, &screen_area, DRAWMODE_OPAQUE, 0);
-        break;
     case MODE_GRAPHIC1:
     case MODE_GRAPHIC2:
     case MODE_MULTICOLOR:
         draw_background();
         copybitmap(bitmap, tms.bitmap, 0, 0, 0, 0, &screen_area, DRAWMODE_OPAQUE, 0);
-        TMS9928A_refresh_sprites(bitmap);
+        if (sprites_shown()) TMS9928A_refresh_sprites(bitmap);
         break;
     default: fillbitmap(bitmap, pen(0), &screen_area); break;
     }
 }
 
+// One list serves the test and the drawing.
 void TMS9928A_refresh_sprites(OsdBitmap* bitmap) {
     tms.status &= 0x80;
-    collision_test();
-    draw_sprites(bitmap);
+    Sprite sprites[32];
+    const int n = take_sprites(sprites);
+    collision_test(sprites, n);
+    draw_sprites(bitmap, sprites, n);
 }
 
-void TMS9928A_sprite_collision() { collision_test(); }
+void TMS9928A_sprite_collision() {
+    Sprite sprites[32];
+    collision_test(sprites, take_sprites(sprites));
+}
 
 const uint8_t* TMS9928A_vram() { return tms.vram; }
 int TMS9928A_vram_size() { return tms.size; }

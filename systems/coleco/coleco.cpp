@@ -100,7 +100,6 @@ const InputPortEntry coleco_input_ports[] = {
 #undef COLECO_INPUT
 #undef COLECO_JOYSTICK
 
-// The people who wrote this system's emulation; no one else's.
 const char coleco_credits[] = "ColecoVision driver:\n    the kivo developers\n";
 
 } // namespace
