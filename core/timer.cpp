@@ -69,6 +69,18 @@ void unlink(TimerEntry* timer) {
     timer->next = timer->prev = nullptr;
 }
 
+// Puts a timer whose key changed where insert() would, leaving it where it
+// stands when that is already its place: the interrupt machinery moves a
+// timer at every line, and it seldom passes another.
+void relink(TimerEntry* timer) {
+    const double key = sort_key(timer);
+    if ((timer->prev == nullptr || sort_key(timer->prev) <= key) &&
+        (timer->next == nullptr || sort_key(timer->next) > key))
+        return;
+    unlink(timer);
+    insert(timer);
+}
+
 void release(TimerEntry* timer) {
     unlink(timer);
     timer->next = timer_free_head;
@@ -175,8 +187,7 @@ void timer_reset(TimerEntry* timer, double duration) {
     const double current = now();
     timer->start = current;
     timer->expire = current + duration;
-    unlink(timer);
-    insert(timer);
+    relink(timer);
     shorten_slice(timer, duration, current);
 }
 
@@ -185,8 +196,7 @@ void timer_remove(TimerEntry* timer) { release(timer); }
 int timer_enable(TimerEntry* timer, int enable) {
     const int old = timer->enabled;
     timer->enabled = enable;
-    unlink(timer);
-    insert(timer);
+    relink(timer);
     return old;
 }
 
@@ -210,8 +220,7 @@ int timer_schedule_cpu(int* cpu, int* cycles) {
         } else {
             timer->start = timer->expire;
             timer->expire += timer->period;
-            unlink(timer);
-            insert(timer);
+            relink(timer);
         }
     }
 

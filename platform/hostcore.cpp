@@ -216,9 +216,6 @@ struct Host {
 
     // What a run the watchdog gives up on was doing, for its one line.
     std::string stuck(bool asks_keys, uint32_t last_id) const {
-        bool held = false;
-        for (int k = 1; k < 256 && !held; ++k)
-            held = std::atomic_ref<uint8_t>(shared_input.keys[k]).load(std::memory_order_relaxed) != 0;
         if (asks_keys)
             return "the emulator waits for a key at a page";
         if (state == State::START)
@@ -229,8 +226,9 @@ struct Host {
             what += " after hand-over " + std::to_string(handovers - 1);
         else if (last_id)
             what += std::string(" after ") + id_name(last_id);
-        if (held)
-            what += ", a key held down";
+        for (int k = 1; k < 256; ++k)
+            if (std::atomic_ref<uint8_t>(shared_input.keys[k]).load(std::memory_order_relaxed) != 0)
+                return what + ", a key held down";
         return what;
     }
 

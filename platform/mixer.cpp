@@ -19,6 +19,8 @@ bool Mixer::allowed(const ChannelBuffer& buffer) {
 }
 
 bool Mixer::take(const ChannelBuffer& buffer) {
+    if (!allowed(buffer))
+        return false;
     if (buffer.flags & CHANNEL_FLAG_VOLUME)
         master = std::clamp(buffer.master_volume, 0, 100);
     for (int i = 0; i < SOUND_CHANNELS; ++i) {
@@ -41,8 +43,6 @@ bool Mixer::take(const ChannelBuffer& buffer) {
                 c.queue.push_back(c.last);
         }
         if (cmd & SOUND_CMD_NEW_DATA) {
-            if (!(cmd & SOUND_CMD_DATA_COPIED))
-                return false;
             const int32_t n = std::clamp(s.length, 0, SOUND_CHANNEL_DATA);
             std::vector<int8_t> block(s.own_data, s.own_data + n);
             if (cmd & SOUND_CMD_LOOP) {

@@ -35,10 +35,10 @@ struct Mixer {
     std::function<const HostHeldSample*(intptr_t)> sample;
 
     void reset();
-    // Takes a buffer's master volume (when flagged) and command words; false
-    // on a command the protocol does not allow (new data not copied).
+    // Takes a buffer's master volume (when flagged) and command words; false,
+    // taking nothing, on a command the protocol does not allow (see allowed).
     bool take(const ChannelBuffer& buffer);
-    // False when take() would refuse the buffer.
+    // False when a command brings new data that was not copied.
     static bool allowed(const ChannelBuffer& buffer);
     void mix(int16_t* out, size_t samples);
 };
