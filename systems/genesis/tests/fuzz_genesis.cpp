@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gentest::open_files() != 0) std::abort();
     if (result == 0) {
         if (!Machine->memory_region[0] || Machine->memory_region[2] != genesis_soundram) std::abort();
-        sink += Machine->memory_region[0][0] + Machine->memory_region[0][0x3FFFFF] + genesis_soundram[0xFFFF];
+        sink = sink + Machine->memory_region[0][0] + Machine->memory_region[0][0x3FFFFF] + genesis_soundram[0xFFFF];
     } else {
         for (int r = 0; r < MAX_MEMORY_REGIONS; r++)
             if (Machine->memory_region[r]) std::abort();
