@@ -3,8 +3,12 @@
 #include "core/driver.h"
 
 extern const SystemDriver nes_driver;
+extern const SystemDriver trs80_driver;
+extern const SystemDriver trs80_m3_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
+    &trs80_driver,
+    &trs80_m3_driver,
     nullptr,
 };
