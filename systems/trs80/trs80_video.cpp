@@ -132,7 +132,7 @@ int trs80_videoram_r(int offset) { return videoram[offset]; }
 void trs80_videoram_w(int offset, int data) {
     if (offset < 0 || offset >= TRS80_CELLS || videoram[offset] == data) return;
     videoram[offset] = static_cast<unsigned char>(data);
-    dirtybuffer[offset] = 1;
+    if (dirtybuffer) dirtybuffer[offset] = 1; // none before the video starts
 }
 
 void trs80_vh_screenrefresh(OsdBitmap* bitmap) {
