@@ -52,7 +52,9 @@ std::vector<uint8_t> font() { return build_file("roms/trs80/trs80.fnt"); }
 
 int start(const SystemDriver& system, const std::vector<uint8_t>& rom, const std::vector<uint8_t>& fnt,
           const std::string& image) {
+    auto kept = std::move(served());
     stop();
+    served() = std::move(kept);
     if (!rom.empty()) serve("trs80.rom", rom);
     if (!fnt.empty()) serve("trs80.fnt", fnt);
     std::memset(rom_name, 0, sizeof rom_name);

@@ -1,0 +1,261 @@
+// Whole headless runs of the command-line program on both models. Pictures
+// are read back cell by cell through the generated character set, and each
+// must equal the picture composed from the codes read.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/driver.h"
+#include "core/inptport.h"
+#include "systems/trs80/tests/compose.h"
+#include "systems/trs80/tests/fixture.h"
+#include "systems/trs80/trs80.h"
+
+namespace {
+
+using trs80test::Look;
+
+constexpr int W = 768, H = 576, CELLS = 1024;
+const char* const systems[] = {"trs80", "trs80_m3"};
+
+std::string scratch(const std::string& name) { return std::string(TRS80_RUN_SCRATCH) + "/" + name; }
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    }
+};
+
+bool read_png(const std::string& path, Picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+uint32_t pen_rgb(int pen) {
+    const unsigned char* p = &trs80_palette[3 * pen];
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+}
+
+// The screen read back: the code whose character each cell shows (-1: none
+// does), and whether the whole picture is the one composed from them.
+struct Screen {
+    std::vector<int> codes = std::vector<int>(CELLS, -1);
+    bool composed = false;
+    std::string why;
+    std::string row(int r, int from = 0, int length = 64) const {
+        std::string s;
+        for (int c = from; c < from + length && c < 64; c++) {
+            const int code = codes[static_cast<size_t>(r * 64 + c)];
+            s += code < 0 ? '?' : static_cast<char>(code);
+        }
+        return s;
+    }
+    std::string text() const {
+        std::string s;
+        for (int r = 0; r < 16; r++) s += row(r) + "\n";
+        return s;
+    }
+};
+
+// Reads each cell's character off the top row of each of its twelve
+// three-row bands, then checks every pixel against the composition.
+Screen read_screen(const std::string& png, const std::vector<uint8_t>& font, Look look) {
+    Screen s;
+    Picture pic;
+    if (!read_png(png, pic) || pic.width != W || pic.height != H) {
+        s.why = "no 768 x 576 picture in " + png;
+        return s;
+    }
+    const uint32_t fg = pen_rgb(trs80_colortable[2 * look.pair + 1]);
+    std::map<std::vector<uint8_t>, int> by_glyph;
+    for (int c = 0; c < 256; c++)
+        by_glyph[std::vector<uint8_t>(&font[static_cast<size_t>(12 * c)], &font[static_cast<size_t>(12 * c + 12)])] = c;
+    const int step = look.double_width ? 2 : 1, pixel_w = look.double_width ? 4 : 2;
+    for (int cell = 0; cell < CELLS; cell += step) {
+        std::vector<uint8_t> glyph(12);
+        const int x0 = (cell % 64) * 12, y0 = (cell / 64) * 36;
+        for (int b = 0; b < 12; b++)
+            for (int bit = 0; bit < 6; bit++)
+                if (pic.at(x0 + bit * pixel_w, y0 + 3 * b) == fg) glyph[static_cast<size_t>(b)] |= static_cast<uint8_t>(0x80 >> bit);
+        const auto it = by_glyph.find(glyph);
+        s.codes[static_cast<size_t>(cell)] = it == by_glyph.end() ? -1 : it->second;
+        if (look.double_width && cell + 1 < CELLS) s.codes[static_cast<size_t>(cell + 1)] = 0;
+    }
+    std::vector<uint8_t> vram(CELLS);
+    for (int i = 0; i < CELLS; i++) vram[static_cast<size_t>(i)] = static_cast<uint8_t>(std::max(0, s.codes[static_cast<size_t>(i)]));
+    Look plain = look;
+    plain.seven_bit = false; // the codes read are the characters shown
+    const std::vector<uint8_t> want = trs80test::compose(vram.data(), font, plain);
+    int wrong = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (pic.at(x, y) != pen_rgb(want[static_cast<size_t>(y) * W + static_cast<size_t>(x)]) && wrong++ == 0)
+                s.why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " (cell " +
+                        std::to_string((y / 36) * 64 + x / 12) + ") differs from the composition";
+    s.composed = wrong == 0;
+    return s;
+}
+
+// kivo's exit status, its output in run.log.
+int run_kivo(const std::string& system, const std::string& args, const std::string& image = "",
+             const std::string& rompath = KIVO_BINARY_DIR "/roms", const std::string& datadir = "data") {
+    std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch(datadir) + "'";
+    if (!rompath.empty()) cmd += " --rompath '" + rompath + "'";
+    cmd += " " + args + " " + system + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch("run.log") + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+std::string run_log() {
+    const std::vector<uint8_t> bytes = read_file(scratch("run.log"));
+    return {bytes.begin(), bytes.end()};
+}
+
+constexpr const char* PAGES = "--keys SPACE,SPACE,SPACE,SPACE";
+
+class Trs80Run : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(std::system(("rm -rf '" + scratch("data") + "' && mkdir -p '" + scratch("data") + "'").c_str()), 0);
+        font = read_file(KIVO_BINARY_DIR "/roms/trs80/trs80.fnt");
+        ASSERT_EQ(font.size(), static_cast<size_t>(TRS80_FONT_SIZE));
+    }
+    // A run that writes the pictures of the given hand-overs; their paths.
+    std::vector<std::string> pictures(const std::string& system, const std::string& args, int frames,
+                                      const std::vector<int>& at, const std::string& image = "",
+                                      const std::string& rompath = KIVO_BINARY_DIR "/roms",
+                                      const std::string& datadir = "data") {
+        std::string pngs;
+        std::vector<std::string> paths;
+        for (int n : at) {
+            paths.push_back(scratch(system + "_" + std::to_string(n) + ".png"));
+            std::remove(paths.back().c_str());
+            pngs += " --png " + std::to_string(n) + ":'" + paths.back() + "'";
+        }
+        EXPECT_EQ(run_kivo(system, std::string(PAGES) + " --frames " + std::to_string(frames) + " " + args + pngs,
+                           image, rompath, datadir),
+                  0)
+            << run_log();
+        return paths;
+    }
+    Screen screen(const std::string& png, Look look = {}) const {
+        Screen s = read_screen(png, font, look);
+        EXPECT_TRUE(s.composed) << png << ": " << s.why << "\n" << s.text();
+        return s;
+    }
+    std::vector<uint8_t> font;
+};
+
+// ---- The stand-in monitor -------------------------------------------------------
+
+// The boot lines, 40 timer ticks a second (the timer is re-armed by the
+// status read), the port 0xFF read-backs, and typed keys on the echo line.
+TEST_F(Trs80Run, TheMonitorShowsTheModelTheTimerAndTheReadBacksAndEchoesKeys) {
+    write_text(scratch("keys.script"),
+               "at 400 tap K\nat 403 tap I\nat 406 tap V\nat 409 tap O\n"
+               "at 412 press LEFTSHIFT\nat 413 tap 1\nat 416 release LEFTSHIFT\n"
+               "at 418 tap ENTER\nat 421 tap END\nat 424 tap SPACE\nat 427 tap SLASH\n");
+    const struct {
+        const char* system;
+        const char* model;
+    } models[] = {{"trs80", "MODEL I"}, {"trs80_m3", "MODEL III"}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.system);
+        const auto png = pictures(m.system, "--nosound --script '" + scratch("keys.script") + "'", 461, {399, 459, 440});
+        const Screen a = screen(png[0]), b = screen(png[1]), keys = screen(png[2]);
+        EXPECT_EQ(a.row(0, 0, 19), "KIVO TRS-80 MONITOR");
+        EXPECT_EQ(a.row(1), std::string(m.model) + std::string(64 - std::strlen(m.model), ' '));
+        EXPECT_EQ(a.row(3, 0, 13), "PORT FF 40 00");
+        ASSERT_EQ(a.row(2, 0, 6), "TICKS ");
+        ASSERT_EQ(b.row(2, 0, 6), "TICKS ");
+        const int ticks = std::stoi(b.row(2, 6, 4), nullptr, 16) - std::stoi(a.row(2, 6, 4), nullptr, 16);
+        EXPECT_NEAR(ticks, 40, 1) << "ticks over 60 frames";
+        EXPECT_EQ(keys.row(5, 0, 11), "> KIVO!\r\x01 /");
+    }
+}
+
+// CLEAR switches to 32 columns: even cells only, each bit four pixels wide.
+// A key typed meanwhile lands in an odd cell, drawn at the switch back.
+TEST_F(Trs80Run, ThirtyTwoColumnsDrawEvenCellsAndTheOddOnesShowBackAtSixtyFour) {
+    write_text(scratch("width.script"),
+               "at 400 tap HOME\nat 410 tap A\nat 413 tap B\nat 416 tap C\nat 425 tap HOME\n");
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const auto png = pictures(system, "--nosound --script '" + scratch("width.script") + "'", 431, {405, 420, 430});
+        const Screen wide = screen(png[0], {0, true, true, false});
+        EXPECT_EQ(wide.codes[0], 'K');
+        EXPECT_EQ(wide.codes[2], 'V');
+        const Screen typed = screen(png[1], {0, true, true, false});
+        EXPECT_EQ(typed.codes[5 * 64 + 2], 'A');
+        EXPECT_EQ(typed.codes[5 * 64 + 4], 'C');
+        const Screen back = screen(png[2]);
+        EXPECT_EQ(back.row(5, 0, 5), "> ABC");
+        EXPECT_EQ(back.row(0, 0, 19), "KIVO TRS-80 MONITOR");
+    }
+}
+
+// ---- Bad input ------------------------------------------------------------------
+
+TEST_F(Trs80Run, AMissingOrShortFileEndsTheLoadWithItsLineAndStatusTwo) {
+    const std::vector<uint8_t> fnt = font;
+    for (const char* system : systems) {
+        const std::vector<uint8_t> rom = read_file(std::string(KIVO_BINARY_DIR "/roms/") + system + "/trs80.rom");
+        ASSERT_EQ(rom.size(), static_cast<size_t>(TRS80_ROM_SIZE));
+        const struct {
+            const char* what;
+            std::vector<uint8_t> rom, fnt;
+            const char* line;
+            bool no_rompath;
+        } cases[] = {
+            {"no trs80.rom", {}, fnt, "TRS80.ROM not found!", false},
+            {"a 12287-byte ROM", {rom.begin(), rom.end() - 1}, fnt, "TRS80.ROM is shorter than 12 KB", false},
+            {"no trs80.fnt", rom, {}, "TRS80.FNT not found!", false},
+            {"a 3071-byte font", rom, {fnt.begin(), fnt.end() - 1}, "TRS80.FNT is shorter than 3 KB", false},
+            {"no ROM path", rom, fnt, "TRS80.ROM not found!", true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(system) + ": " + c.what);
+            const std::string dir = scratch("bad/") + system;
+            ASSERT_EQ(std::system(("rm -rf '" + scratch("bad") + "' && mkdir -p '" + dir + "'").c_str()), 0);
+            if (!c.rom.empty()) write_file(dir + "/trs80.rom", c.rom);
+            if (!c.fnt.empty()) write_file(dir + "/trs80.fnt", c.fnt);
+            EXPECT_EQ(run_kivo(system, std::string(PAGES) + " --frames 10", "", c.no_rompath ? "" : scratch("bad")), 2);
+            const std::string log = run_log();
+            EXPECT_NE(log.find(std::string(c.line) + "\nImage load failed.\n"), std::string::npos) << log;
+        }
+    }
+}
+
+} // namespace
