@@ -226,6 +226,95 @@ TEST_F(Trs80Run, ThirtyTwoColumnsDrawEvenCellsAndTheOddOnesShowBackAtSixtyFour) 
     }
 }
 
+// ---- The public diagnostic ROM ------------------------------------------------------
+
+// The diagnostic ROM stands in for the system ROM, padded to 12 KB, beside
+// the generated font.
+class DiagnosticRun : public Trs80Run {
+  protected:
+    void SetUp() override {
+        Trs80Run::SetUp();
+        diag = read_file(KIVO_TESTDATA "/trs80/trs80m13diag.bin");
+        ASSERT_EQ(diag.size(), 1317u) << KIVO_TESTDATA "/trs80/trs80m13diag.bin";
+        diag.resize(TRS80_ROM_SIZE, 0);
+        for (const char* system : systems) {
+            const std::string dir = scratch("diag/") + system;
+            ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+            write_file(dir + "/trs80.rom", diag);
+            write_file(dir + "/trs80.fnt", font);
+        }
+    }
+    std::vector<std::string> run(const char* system, const std::string& args, const std::string& datadir = "data") {
+        return pictures(system, args, 1900, {1899}, "", scratch("diag"), datadir);
+    }
+    // What the ROM reports: its banner, video RAM, the three 16 KB banks,
+    // and its character set in order.
+    static void expect_report(const Screen& s) {
+        EXPECT_EQ(s.row(0, 0, 21), "TRS-80 M1/M3 TEST ROM");
+        EXPECT_EQ(s.row(2, 0, 30), " 1K VRAM 3C00-3FFF OK! (8-BIT)");
+        EXPECT_EQ(s.row(4, 0, 27), "16K DRAM 4000-7FFF ---OK---");
+        EXPECT_EQ(s.row(5, 0, 27), "16K DRAM 8000-BFFF ---OK---");
+        EXPECT_EQ(s.row(6, 0, 27), "16K DRAM C000-FFFF ---OK---");
+        EXPECT_EQ(s.row(9, 24, 15), "-CHARACTER SET-");
+        for (int code = 0; code < 256; code++) ASSERT_EQ(s.codes[static_cast<size_t>(640 + code)], code) << code;
+        EXPECT_EQ(s.text().find("BIT ERRS"), std::string::npos) << s.text();
+    }
+    std::vector<uint8_t> diag;
+};
+
+// The picture is the one composed from what it reads back, and an
+// in-process run shows the same text in video RAM.
+TEST_F(DiagnosticRun, BothModelsPassTheirMemoryTestsAndShowTheCharacterSet) {
+    for (const SystemDriver* model : {&trs80_driver, &trs80_m3_driver}) {
+        SCOPED_TRACE(model->name);
+        const Screen s = screen(run(model->name, "")[0]);
+        expect_report(s);
+
+        ASSERT_EQ(trs80test::start(*model, diag, font), 0);
+        trs80test::run_frames(1890);
+        std::vector<int> vram(Machine->memory_region[0] + 0x3C00, Machine->memory_region[0] + 0x4000);
+        trs80test::stop();
+        EXPECT_EQ(vram, s.codes);
+    }
+}
+
+// The switches change the look and nothing else: "Video RAM" "7 bit" from
+// the saved settings (translation table 1), and the F3 (scan lines) and F4
+// (colours) hot keys.
+TEST_F(DiagnosticRun, SavedSevenBitVideoRamAndTheScanLineAndColourKeysKeepThePictureComposed) {
+    const Screen plain = screen(run("trs80", "--nosound")[0]);
+    expect_report(plain);
+
+    ASSERT_EQ(std::system(("rm -rf '" + scratch("seven") + "' '" + scratch("f3") + "' '" + scratch("f4") + "'").c_str()), 0);
+    ASSERT_EQ(run_kivo("trs80", std::string(PAGES) + " --nosound --frames 10", "", scratch("diag"), "seven"), 0);
+    const std::string cfg = scratch("seven/cfg/trs80.cfg");
+    std::vector<uint8_t> saved = read_file(cfg);
+    // Signature, entry count, the system's own entries, then the working
+    // copy, 18 bytes an entry; the value is byte 5.
+    constexpr size_t HEAD = 12, RECORD = 18;
+    size_t n = 0, video_ram = SIZE_MAX;
+    for (; trs80_input_ports[n].type != IPT_END; n++)
+        if (trs80_input_ports[n].name && std::string(trs80_input_ports[n].name) == "Video RAM") video_ram = n;
+    ASSERT_NE(video_ram, SIZE_MAX);
+    ASSERT_GE(saved.size(), HEAD + 2 * n * RECORD) << cfg;
+    saved[HEAD + (n + video_ram) * RECORD + 5] = 0x40;
+    write_file(cfg, saved);
+    const Screen seven = screen(run("trs80", "--nosound", "seven")[0]);
+    for (int i = 0; i < CELLS; i++)
+        ASSERT_EQ(seven.codes[static_cast<size_t>(i)], trs80test::seven_bit_code(plain.codes[static_cast<size_t>(i)]))
+            << "cell " << i;
+
+    // A toggled switch is saved with the settings: each key has a fresh data
+    // directory.
+    write_text(scratch("f3.script"), "at 1000 tap F3\n");
+    const Screen no_lines = screen(run("trs80", "--nosound --script '" + scratch("f3.script") + "'", "f3")[0], {0, false, false, false});
+    EXPECT_EQ(no_lines.codes, plain.codes);
+
+    write_text(scratch("f4.script"), "at 1000 tap F4\n");
+    const Screen gray = screen(run("trs80", "--nosound --script '" + scratch("f4.script") + "'", "f4")[0], {7, true, false, false});
+    EXPECT_EQ(gray.codes, plain.codes);
+}
+
 // ---- Bad input ------------------------------------------------------------------
 
 TEST_F(Trs80Run, AMissingOrShortFileEndsTheLoadWithItsLineAndStatusTwo) {
