@@ -92,6 +92,31 @@ TEST_F(Trs80, TheLoadTakesTwelveKilobytesOfRomAndTheWholeFontAndClosesItsFiles) 
     EXPECT_TRUE(std::equal(fnt.begin(), fnt.end(), Machine->memory_region[1]));
 }
 
+// The test program's blocks at 0x3BF0 and 0xFFF0 each straddle a bound:
+// below 0x3C00 nothing is stored, and past 0xFFFF the address wraps to the
+// ROM, which keeps all but the reset jump's target.
+TEST_F(Trs80, ACmdProgramLoadsAboveTheScreenBoundAndPatchesOnlyTheResetJump) {
+    const std::vector<uint8_t> cmd = trs80test::build_file("systems/trs80/tests/trstest.cmd");
+    ASSERT_FALSE(cmd.empty());
+    for (const SystemDriver* m : models) {
+        SCOPED_TRACE(m->name);
+        const std::vector<uint8_t> rom = stand_in_rom(*m);
+        trs80test::serve("trstest.cmd", cmd);
+        ASSERT_EQ(trs80test::start(*m, rom, font(), "trstest.cmd"), 0);
+        EXPECT_EQ(trs80test::open_files(), 0);
+        const uint8_t* image = Machine->memory_region[0];
+        const std::string top(image + 0xFFF0, image + 0x10000), screen(image + 0x3C00, image + 0x3C10);
+        EXPECT_EQ(top, "TOP OF RAM BYTES");
+        EXPECT_EQ(screen, "TOP LEFT OF SCRN");
+        EXPECT_EQ(std::count(image + 0x3BF0, image + 0x3C00, 0), 16);
+        for (int a = 0; a < 16; a++) {
+            if (a == 3 || a == 4) continue;
+            EXPECT_EQ(image[a], rom[static_cast<size_t>(a)]) << "ROM byte " << a;
+        }
+        EXPECT_EQ(image[3] | image[4] << 8, 0x5200);
+    }
+}
+
 // Each range of each model, written and then read through the bus.
 TEST_F(Trs80, EachRangeOfBothMapsReadsAndTakesWritesAsItsDeviceDoes) {
     enum Space { MEM, PORT };

@@ -226,6 +226,41 @@ TEST_F(Trs80Run, ThirtyTwoColumnsDrawEvenCellsAndTheOddOnesShowBackAtSixtyFour) 
     }
 }
 
+// ---- CMD programs -----------------------------------------------------------------------
+
+// The program starts through the patched reset jump and finds the work area
+// as the ROM would have left it; of its block at 0x3BF0 only the part from
+// 0x3C00 on reaches the screen.
+TEST_F(Trs80Run, ACmdProgramStartsThroughTheResetJumpAndFindsTheWorkArea) {
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const Screen s = screen(pictures(system, "--nosound", 400, {399}, TRS80_CMD)[0]);
+        EXPECT_EQ(s.row(0, 0, 16), "TOP LEFT OF SCRN");
+        EXPECT_EQ(s.row(2, 0, 6), "CMD OK") << s.text();
+    }
+}
+
+// A file of 65536 bytes or more counts 0 in 16 bits: nothing loads, and the
+// monitor starts as without a program.
+TEST_F(Trs80Run, ACmdFileOfSeventyThousandBytesLoadsNothing) {
+    std::vector<uint8_t> big;
+    while (big.size() + 36 + 4 <= 70000) {
+        const uint8_t block[4] = {0x01, 34, 0x00, 0x3C};
+        big.insert(big.end(), block, block + 4);
+        big.insert(big.end(), 32, 'X');
+    }
+    const uint8_t entry[4] = {0x02, 0x02, 0x00, 0x3C};
+    big.insert(big.end(), entry, entry + 4);
+    big.resize(70000, 0);
+    write_file(scratch("big.cmd"), big);
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const Screen s = screen(pictures(system, "--nosound", 400, {399}, scratch("big.cmd"))[0]);
+        EXPECT_EQ(s.row(0, 0, 19), "KIVO TRS-80 MONITOR");
+        EXPECT_EQ(s.row(3, 0, 13), "PORT FF 40 00");
+    }
+}
+
 // ---- The public diagnostic ROM ------------------------------------------------------
 
 // The diagnostic ROM stands in for the system ROM, padded to 12 KB, beside
