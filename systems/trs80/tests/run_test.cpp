@@ -261,6 +261,103 @@ TEST_F(Trs80Run, ACmdFileOfSeventyThousandBytesLoadsNothing) {
     }
 }
 
+// ---- Discs --------------------------------------------------------------------------
+
+// Taps of the keys, three hand-overs apart from `at`; the next free one.
+int type_keys(std::string& script, int at, const std::vector<std::string>& keys) {
+    for (const std::string& k : keys) {
+        script += "at " + std::to_string(at) + " tap " + k + "\n";
+        at += 3;
+    }
+    return at;
+}
+
+// A system disc: 35 tracks of 10 sectors, one side; its parameter record 0
+// puts the directory on track 17 (2 granules, sectors 170-179). Track 0
+// sector 0 carries text after the 0x00 0xFE mark.
+std::vector<uint8_t> system_disc() {
+    std::vector<uint8_t> disc(35 * 10 * 256, 0xE5);
+    const std::string text = "KIVO SYSTEM DISC, TRACK 0 SECTOR 0";
+    std::fill(disc.begin(), disc.begin() + 256, ' ');
+    disc[0] = 0x00;
+    disc[1] = 0xFE;
+    std::copy(text.begin(), text.end(), disc.begin() + 2);
+    const uint8_t record[16] = {17, 0, 0, 34, 10, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0};
+    std::copy(record, record + 16, disc.begin() + 0x200);
+    return disc;
+}
+
+// A sector-map image: its sectors are stored in the map's order, not the
+// disc's; track 1 sector 0 is the third.
+std::vector<uint8_t> sector_map_disc() {
+    std::vector<uint8_t> disc(8704, 0xFF);
+    const uint8_t map[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 17, 0, 0x20};
+    std::copy(map, map + sizeof map, disc.begin());
+    for (int i = 0; i < 4; i++) {
+        std::string text = "SECTOR MAP ENTRY " + std::to_string(i);
+        text.resize(256, ' ');
+        disc.insert(disc.end(), text.begin(), text.end());
+    }
+    return disc;
+}
+
+TEST_F(Trs80Run, TheMonitorReadsSectorsOfASystemDiscAndASectorMapImageAndLeavesBothUnchanged) {
+    const std::vector<uint8_t> disc0 = system_disc(), disc1 = sector_map_disc();
+    write_file(scratch("system.dsk"), disc0);
+    write_file(scratch("map.dsk"), disc1);
+    std::string script;
+    int at = type_keys(script, 400, {"0", "0", "0", "0", "UP"});
+    const int first = at + 5;
+    at = type_keys(script, first + 5, {"0", "1", "7", "0", "UP"});
+    const int directory = at + 5;
+    at = type_keys(script, directory + 5, {"1", "0", "1", "0", "UP"});
+    const int mapped = at + 5;
+    write_text(scratch("disc.script"), script);
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const auto png = pictures(system,
+                                  "--nosound --disc0 '" + scratch("system.dsk") + "' --disc1 '" + scratch("map.dsk") +
+                                      "' --script '" + scratch("disc.script") + "'",
+                                  mapped + 1, {first, directory, mapped});
+        const Screen a = screen(png[0]), b = screen(png[1]), c = screen(png[2]);
+        EXPECT_EQ(a.row(7, 0, 14), "DISC STATUS 00") << a.text();
+        for (int i = 0; i < 256; i++)
+            ASSERT_EQ(a.codes[static_cast<size_t>(512 + i)], disc0[static_cast<size_t>(i)]) << "byte " << i;
+        EXPECT_EQ(b.row(7, 0, 14), "DISC STATUS 20") << "a directory sector\n" << b.text();
+        EXPECT_EQ(c.row(7, 0, 14), "DISC STATUS 00") << c.text();
+        EXPECT_EQ(c.row(8, 0, 19), "SECTOR MAP ENTRY 2 ") << c.text();
+        EXPECT_EQ(read_file(scratch("system.dsk")), disc0);
+        EXPECT_EQ(read_file(scratch("map.dsk")), disc1);
+    }
+}
+
+// Random bytes as a disc: the read ends with an error status and the
+// monitor goes on.
+TEST_F(Trs80Run, ARandomFileAsADiscEndsTheReadWithAnErrorAndTheRunGoesOn) {
+    std::vector<uint8_t> noise(100);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    noise[1] = 0x55; // not the system disc's mark
+    write_file(scratch("noise.dsk"), noise);
+    std::string script;
+    int at = type_keys(script, 400, {"0", "0", "0", "0", "UP", "Z"});
+    write_text(scratch("noise.script"), script);
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const auto png = pictures(system, "--nosound --disc0 '" + scratch("noise.dsk") + "' --script '" +
+                                              scratch("noise.script") + "'",
+                                  at + 5, {at + 4});
+        const Screen s = screen(png[0]);
+        ASSERT_EQ(s.row(7, 0, 12), "DISC STATUS ") << s.text();
+        EXPECT_NE(s.row(7, 12, 2), "00") << s.text();
+        EXPECT_EQ(s.row(5, 0, 3), "> Z") << "the monitor stopped";
+        EXPECT_EQ(read_file(scratch("noise.dsk")), noise);
+    }
+}
+
 // ---- The public diagnostic ROM ------------------------------------------------------
 
 // The diagnostic ROM stands in for the system ROM, padded to 12 KB, beside
