@@ -358,6 +358,40 @@ TEST_F(Trs80Run, ARandomFileAsADiscEndsTheReadWithAnErrorAndTheRunGoesOn) {
     }
 }
 
+// ---- Cassettes ----------------------------------------------------------------------
+
+// What the monitor records after its leader, as its source lists it.
+const std::string tape_record = std::string("\xA5\x55KIVOT1") + "THE QUICK BROWN FOX 0123456789";
+
+// F2 turns "Virtual Tape" on, and the settings keep it: a save in one run
+// is a file that the next run loads back.
+TEST_F(Trs80Run, AVirtualTapeSavedInOneRunLoadsInTheNextAndNoneIsWrittenWithTheTapeOff) {
+    write_text(scratch("save.script"), "at 400 tap F2\nat 410 tap DOWN\n");
+    write_text(scratch("load.script"), "at 400 tap LEFT\n");
+    write_text(scratch("off.script"), "at 410 tap DOWN\n");
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        ASSERT_EQ(std::system(("rm -rf '" + scratch("tape") + "' '" + scratch("notape") + "'").c_str()), 0);
+        const Screen saved = screen(pictures(system, "--nosound --script '" + scratch("save.script") + "'", 491, {490},
+                                             "", KIVO_BINARY_DIR "/roms", "tape")[0]);
+        EXPECT_EQ(saved.row(13, 0, 12), "SAVED KIVOT1");
+        const std::vector<uint8_t> cas = read_file(scratch("tape/") + system + "/KIVOT1.cas");
+        std::vector<uint8_t> want(256, 0);
+        want.insert(want.end(), tape_record.begin(), tape_record.end());
+        EXPECT_EQ(cas, want);
+
+        const Screen loaded = screen(pictures(system, "--nosound --script '" + scratch("load.script") + "'", 721, {720},
+                                              "", KIVO_BINARY_DIR "/roms", "tape")[0]);
+        EXPECT_EQ(loaded.row(13, 0, 7), "LOAD OK") << loaded.text();
+        EXPECT_EQ(loaded.row(14, 0, 30), tape_record.substr(8));
+
+        const Screen off = screen(pictures(system, "--nosound --script '" + scratch("off.script") + "'", 491, {490}, "",
+                                           KIVO_BINARY_DIR "/roms", "notape")[0]);
+        EXPECT_EQ(off.row(13, 0, 12), "SAVED KIVOT1");
+        EXPECT_TRUE(read_file(scratch("notape/") + system + "/KIVOT1.cas").empty());
+    }
+}
+
 // ---- The public diagnostic ROM ------------------------------------------------------
 
 // The diagnostic ROM stands in for the system ROM, padded to 12 KB, beside
