@@ -55,8 +55,10 @@ int start(const SystemDriver& system, const std::vector<uint8_t>& rom, const std
     auto kept = std::move(served());
     stop();
     served() = std::move(kept);
-    if (!rom.empty()) serve("trs80.rom", rom);
-    if (!fnt.empty()) serve("trs80.fnt", fnt);
+    for (const auto& [name, bytes] : {std::pair{"trs80.rom", &rom}, std::pair{"trs80.fnt", &fnt}}) {
+        if (bytes->empty()) served().erase(name);
+        else serve(name, *bytes);
+    }
     std::memset(rom_name, 0, sizeof rom_name);
     std::strncpy(rom_name[0], image.c_str(), NAME_FIELD - 1);
     ports.fill(0);

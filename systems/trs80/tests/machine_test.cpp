@@ -242,7 +242,7 @@ TEST_F(Trs80, WithTheTapeOffTheCassetteBitsSetTheDacLevel) {
     } steps[] = {{0x02, 85}, {0x03, 0}, {0x00, 46}, {0x01, 0}, {0x0A, 85}};
     constexpr int settle = 30; // the monitor's start-up writes come first
     trs80test::run_frames(settle + 2 * 5 + 1, [&](int frame) {
-        if (frame >= settle && (frame - settle) % 2 == 0) cpu_writeport(0xFF, steps[(frame - settle) / 2].write);
+        if (frame >= settle && frame < settle + 2 * 5 && (frame - settle) % 2 == 0) cpu_writeport(0xFF, steps[(frame - settle) / 2].write);
     });
     const auto blocks = trs80test::sound_blocks();
     ASSERT_GE(blocks.size(), static_cast<size_t>(settle + 2 * 5 + 1));

@@ -27,7 +27,9 @@ using trs80test::Look;
 constexpr int W = 768, H = 576, CELLS = 1024;
 const char* const systems[] = {"trs80", "trs80_m3"};
 
-std::string scratch(const std::string& name) { return std::string(TRS80_RUN_SCRATCH) + "/" + name; }
+// Each test has its own directory: ctest runs them side by side.
+std::string test_dir = TRS80_RUN_SCRATCH;
+std::string scratch(const std::string& name) { return test_dir + "/" + name; }
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -148,7 +150,8 @@ constexpr const char* PAGES = "--keys SPACE,SPACE,SPACE,SPACE";
 class Trs80Run : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(std::system(("rm -rf '" + scratch("data") + "' && mkdir -p '" + scratch("data") + "'").c_str()), 0);
+        test_dir = std::string(TRS80_RUN_SCRATCH) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + test_dir + "' && mkdir -p '" + scratch("data") + "'").c_str()), 0);
         font = read_file(KIVO_BINARY_DIR "/roms/trs80/trs80.fnt");
         ASSERT_EQ(font.size(), static_cast<size_t>(TRS80_FONT_SIZE));
     }
