@@ -1,5 +1,5 @@
 // The Colour Genie's drive select latch, its motor time-out and disc probe,
-// its CMD loader and its cassette. A disc is recognised by the DOS's own
+// and its CMD loader. A disc is recognised by the DOS's own
 // drive parameter records, which are also copied into the running DOS.
 #include "systems/cgenie/cgenie_storage.h"
 
@@ -9,7 +9,6 @@
 #include "chips/wd179x.h"
 #include "core/kivo.h"
 #include "host/osdepend.h"
-#include "systems/storage/cassette.h"
 #include "systems/storage/cmdfile.h"
 #include "systems/storage/region.h"
 
@@ -37,7 +36,6 @@ uint16_t motor_count;
 uint8_t first_fdc_access[4] = {1, 1, 1, 1};
 uint8_t tracks[4], heads[4], s_p_t[4];
 uint16_t dir_sector[4], dir_length[4];
-TapeDeck deck;
 
 bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
     return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
@@ -75,9 +73,6 @@ void probe(uint8_t drive, HostFile* f) {
 
 } // namespace
 
-void tape_put_bit() { tape_put_edge(deck, tape_rules[TAPE_CGENIE]); }
-int tape_get_bit() { return tape_get_poll(deck, tape_rules[TAPE_CGENIE]) ? 1 : 0; }
-void tape_put_close() { ::tape_put_close(deck, tape_rules[TAPE_CGENIE]); }
 
 } // namespace cgenie
 

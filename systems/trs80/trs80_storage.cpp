@@ -1,6 +1,6 @@
-// The TRS-80's drive select latch, its motor time-out and disc probe, its CMD
-// loader and its cassette. A system disc carries a table of its drives'
-// geometry; any other image is taken for one with a sector map.
+// The TRS-80's drive select latch, its motor time-out and disc probe, and its
+// CMD loader. A system disc carries a table of its drives' geometry; any
+// other image is taken for one with a sector map.
 #include "systems/trs80/trs80_storage.h"
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include "chips/wd179x.h"
 #include "core/kivo.h"
 #include "host/osdepend.h"
-#include "systems/storage/cassette.h"
 #include "systems/storage/cmdfile.h"
 
 namespace trs80 {
@@ -33,7 +32,6 @@ uint16_t motor_count;
 uint8_t first_fdc_access = 1;
 uint8_t tracks[4], heads[4], s_p_t[4];
 uint16_t dir_sector[4], dir_length[4];
-TapeDeck deck;
 
 bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
     return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
@@ -79,14 +77,6 @@ void probe(HostFile* system_disc) {
 
 } // namespace
 
-void tape_port_ff_w(int data) {
-    if ((data & 3) == 1)
-        tape_put_edge(deck, tape_rules[TAPE_TRS80]);
-    else
-        tape_put_touch(deck);
-}
-int tape_port_ff_r() { return tape_get_poll(deck, tape_rules[TAPE_TRS80]) ? 1 : 0; }
-void tape_put_close() { ::tape_put_close(deck, tape_rules[TAPE_TRS80]); }
 
 } // namespace trs80
 
