@@ -14,6 +14,7 @@
 #include "host/osdepend.h"
 #include "placeholders/systems.h"
 #include "sound/dac.h"
+#include "systems/storage/cassette.h"
 #include "systems/trs80/trs80.h"
 #include "systems/trs80/trs80_storage.h"
 
@@ -28,6 +29,12 @@ constexpr int MEMORY_SIZE = 0x10000;
 
 // The cassette output's level for the two output bits.
 constexpr int cassette_level[4] = {46, 0, 85, 0};
+
+// The cassette reader closes its file at a poll that comes a stop gap after
+// the one before; the shutdown makes such a poll.
+constexpr unsigned PLAYBACK_STOP = 4000;
+int (*run_clock)();
+int clock_past_stop() { return static_cast<int>(static_cast<unsigned>(run_clock()) + PLAYBACK_STOP); }
 
 // A missing or short file must say which one, since the error log is
 // usually closed; the log still gets the lines it always had.
@@ -97,6 +104,12 @@ void trs80_init_machine() {
 
 void trs80_shutdown_machine() {
     trs80::tape_put_close();
+    // The host closes every file at the end of a run: a playback file kept
+    // by the reader would be closed a second time in the next run.
+    run_clock = tape_clock;
+    tape_clock = clock_past_stop;
+    trs80::tape_port_ff_r();
+    tape_clock = run_clock;
     wd179x_stop_drive();
 }
 

@@ -254,6 +254,28 @@ TEST_F(Trs80, WithTheTapeOffTheCassetteBitsSetTheDacLevel) {
     }
 }
 
+// A run that ends in the middle of a playback lets go of the file: the host
+// closes it, and the next run starts with no cassette.
+TEST_F(Trs80, TheEndOfARunClosesAPlaybackFile) {
+    std::vector<uint8_t> cas(256, 0);
+    cas.insert(cas.end(), 1000, 0x5A);
+    for (const SystemDriver* m : models) {
+        SCOPED_TRACE(m->name);
+        trs80test::serve("KIVOT1.cas", cas);
+        ASSERT_EQ(trs80test::start(*m, stand_in_rom(*m), font()), 0);
+        trs80test::open_video();
+        trs80test::set_port(0, 0x80 | 0x20 | 0x08); // the tape on
+        int opened = 0;
+        trs80test::run_frames(60, [&](int frame) {
+            trs80test::set_port(7, frame == 30 ? 0x20 : 0); // LEFT: load
+            if (frame == 59) opened = trs80test::open_files();
+        });
+        EXPECT_EQ(opened, 1) << "no playback";
+        trs80test::stop();
+        EXPECT_EQ(trs80test::open_files(), 0);
+    }
+}
+
 // With the switch off the status reads 0, and the other registers work on.
 TEST_F(Trs80, WithTheFloppySwitchOffTheStatusReadsZeroAndTheOtherRegistersStillWork) {
     for (const SystemDriver* m : models) {
