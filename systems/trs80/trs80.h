@@ -36,11 +36,6 @@ void trs80_port_ff_w(int offset, int data);
 // Bit 3 of the last port 0xFF write: 32 characters a line.
 int trs80_double_width();
 int trs80_keyboard_r(int offset);
-int trs80_irq_status_r(int offset);
-void trs80_irq_mask_w(int offset, int data);
-int trs80_timer_interrupt();
-int trs80_fdc_interrupt();
-void trs80_fdc_callback(int state);
 int trs80_printer_r(int offset);
 void trs80_printer_w(int offset, int data);
 int trs80_status_r(int offset);
@@ -51,6 +46,15 @@ void trs80_command_w(int offset, int data);
 void trs80_track_w(int offset, int data);
 void trs80_sector_w(int offset, int data);
 void trs80_data_w(int offset, int data);
+
+// ---- Interrupt status (trs80_irq.cpp) -----------------------------------------------
+// The CPU's interrupt line for the status unit: cpu_cause_interrupt.
+void trs80_connect_interrupts(void (*cause)(int cpu, int code));
+int trs80_irq_status_r(int offset);
+void trs80_irq_mask_w(int offset, int data);
+int trs80_timer_interrupt();
+int trs80_fdc_interrupt();
+void trs80_fdc_callback(int state);
 void trs80_nmi_generate();
 
 // ---- Video (trs80_video.cpp) ----------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "core/driver.h"
 #include "core/generic.h"
 #include "core/memory.h"
-#include "cpu/z80/Z80.h"
 #include "host/osdepend.h"
 #include "placeholders/systems.h"
 #include "sound/dac.h"
@@ -20,8 +19,7 @@
 
 namespace {
 
-uint8_t port_ff;    // last port 0xFF write; bit 7 is also the cassette input latch
-uint8_t irq_status; // bit 7 timer, bit 6 disc controller
+uint8_t port_ff; // last port 0xFF write; bit 7 is also the cassette input latch
 
 constexpr int SWITCH_FLOPPY = 0x80;
 constexpr int SWITCH_TAPE = 0x20;
@@ -69,7 +67,7 @@ int read_whole(const char* name, unsigned char* to, int length, int missing, int
 
 int trs80_rom_load() {
     port_ff = 0;
-    irq_status = 0;
+    trs80_irq_status_r(0); // no interrupt pending from an earlier run
     for (int r = 0; r < MAX_MEMORY_REGIONS; r++) clear_memory_region(r);
     auto* memory = static_cast<unsigned char*>(std::calloc(MEMORY_SIZE, 1));
     if (memory == nullptr) return fail(1, "TRS80: out of memory\n", false);
@@ -98,6 +96,7 @@ int trs80_rom_load() {
 int trs80_rom_id(const char*, const char*) { return 1; }
 
 void trs80_init_machine() {
+    trs80_connect_interrupts(cpu_cause_interrupt);
     wd179x_init(1);
     trs80_probe_at_next_select();
 }
@@ -140,34 +139,6 @@ int trs80_keyboard_r(int offset) {
     return value;
 }
 
-int trs80_irq_status_r(int) {
-    const int value = irq_status;
-    irq_status &= 0x3F;
-    return value;
-}
-
-void trs80_irq_mask_w(int, int) {}
-
-// The next tick waits until the program has read the status.
-int trs80_timer_interrupt() {
-    if (irq_status & 0x80) return Z80_CAUSE_NONE;
-    irq_status |= 0x80;
-    cpu_cause_interrupt(0, 0);
-    return 0;
-}
-
-int trs80_fdc_interrupt() {
-    if (irq_status & 0x40) return Z80_CAUSE_NONE;
-    irq_status |= 0x40;
-    cpu_cause_interrupt(0, 0);
-    return 0;
-}
-
-void trs80_fdc_callback(int state) {
-    if (state == 0) irq_status &= 0xBF;
-    else trs80_fdc_interrupt();
-}
-
 int trs80_printer_r(int) { return 0; }
 void trs80_printer_w(int, int) {}
 
@@ -179,8 +150,6 @@ void trs80_command_w(int offset, int data) { wd179x_command_w(offset, data); }
 void trs80_track_w(int offset, int data) { wd179x_track_w(offset, data); }
 void trs80_sector_w(int offset, int data) { wd179x_sector_w(offset, data); }
 void trs80_data_w(int offset, int data) { wd179x_data_w(offset, data); }
-
-void trs80_nmi_generate() { cpu_cause_interrupt(0, Z80_CAUSE_NMI); }
 
 // ---- Maps ---------------------------------------------------------------------------
 
