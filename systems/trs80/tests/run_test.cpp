@@ -206,6 +206,18 @@ TEST_F(Trs80Run, TheMonitorShowsTheModelTheTimerAndTheReadBacksAndEchoesKeys) {
         const int ticks = std::stoi(b.row(2, 6, 4), nullptr, 16) - std::stoi(a.row(2, 6, 4), nullptr, 16);
         EXPECT_NEAR(ticks, 40, 1) << "ticks over 60 frames";
         EXPECT_EQ(keys.row(5, 0, 11), "> KIVO!\r\x01 /");
+
+        // Video RAM of an in-process run holds what the picture shows, but
+        // for the count, which depends on where the run stands.
+        const SystemDriver* model = std::string(m.system) == "trs80" ? &trs80_driver : &trs80_m3_driver;
+        ASSERT_EQ(trs80test::start(*model, read_file(std::string(KIVO_BINARY_DIR "/roms/") + m.system + "/trs80.rom"), font), 0);
+        trs80test::run_frames(390);
+        const std::vector<int> vram(Machine->memory_region[0] + 0x3C00, Machine->memory_region[0] + 0x4000);
+        trs80test::stop();
+        for (int i = 0; i < CELLS; i++) {
+            if (i >= 2 * 64 + 6 && i < 2 * 64 + 10) continue;
+            ASSERT_EQ(vram[static_cast<size_t>(i)], a.codes[static_cast<size_t>(i)]) << "cell " << i;
+        }
     }
 }
 
