@@ -50,7 +50,7 @@ protected:
         ram[0x4312] = 20; // and plays 200 cycles a half-bit
         std::memcpy(ram + 0x41E8, "GAME  ", 6);
         tape_clock = fake_clock;
-        now = 1000000;
+        now += 1000000; // never back: each reader sees a pause since its last poll
     }
     void TearDown() override {
         cgenie::tape_put_close();
@@ -227,6 +227,39 @@ TEST_F(Cassette, APauseBetweenPollsClosesTheInput) {
     EXPECT_EQ(host->open_now, 0);
     // Played again from the start.
     EXPECT_EQ(play(cgenie::tape_get_bit, 50, CG_HALF, 33).back(), 0x66);
+}
+
+TEST_F(Cassette, TheColourGeniesHeaderTextIsSkippedUpToItsNul) {
+    const Bytes text = bytes_of("Colour Genie - Virtual Tape File");
+    struct Case {
+        const char* name;
+        Bytes file;
+        Bytes played; // after the leader
+    };
+    const Case cases[] = {
+        {"the NUL right after the text", cat(cat(text, {0}), {0x66, 0x42}), {0x66, 0x42}},
+        {"more bytes before the NUL", cat(cat(text, {'v', '1', 0}), {0x66, 0x42}), {0x66, 0x42}},
+        {"no header", bytes_of("Colour"), bytes_of("Co")},
+        {"the text and no NUL", cat(text, {'v'}), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("cgenie");
+        host->put("GAME  .cas", c.file);
+        const Bytes played = play(cgenie::tape_get_bit, 50, CG_HALF, 32 + c.played.size());
+        EXPECT_EQ(Bytes(played.begin() + 32, played.end()), c.played);
+        TearDown();
+    }
+}
+
+TEST_F(Cassette, ACycleCounterBackAtZeroReadsAsAGap) {
+    start("cgenie");
+    const Bytes header = cat({0x66, 'U'}, cat(bytes_of("RESET "), {'<'}));
+    record_cgenie(cat(Bytes(4, 0xAA), header));
+    EXPECT_FALSE(host->has("RESET .cas")) << "still recording";
+    now = 10; // the machine was reset: its counter starts again
+    cgenie::tape_put_bit();
+    EXPECT_EQ(host->names(), std::vector<std::string>{"RESET .cas"});
 }
 
 } // namespace
