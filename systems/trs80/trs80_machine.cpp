@@ -1,6 +1,6 @@
 // The TRS-80 machines: the ROM and character generator load, the memory and
 // port maps of both models, the keyboard matrix, port 0xFF (cassette, sound
-// and line width) and the two interrupt sources.
+// and line width) and the disc controller's registers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +29,10 @@ constexpr int MEMORY_SIZE = 0x10000;
 constexpr int cassette_level[4] = {46, 0, 85, 0};
 
 // The cassette reader closes its file at a poll that comes a stop gap after
-// the one before; the shutdown makes such a poll.
+// the one before; the shutdown makes two such polls on a clock of its own.
 constexpr unsigned PLAYBACK_STOP = 4000;
-int (*run_clock)();
-int clock_past_stop() { return static_cast<int>(static_cast<unsigned>(run_clock()) + PLAYBACK_STOP); }
+unsigned stop_clock;
+int stop_clock_now() { return static_cast<int>(stop_clock); }
 
 // A missing or short file must say which one, since the error log is
 // usually closed; the log still gets the lines it always had.
@@ -104,9 +104,13 @@ void trs80_init_machine() {
 void trs80_shutdown_machine() {
     trs80::tape_put_close();
     // The host closes every file at the end of a run: a playback file kept
-    // by the reader would be closed a second time in the next run.
-    run_clock = tape_clock;
-    tape_clock = clock_past_stop;
+    // by the reader would be closed a second time in the next run. The
+    // second poll comes a stop gap after the first, whatever the first did.
+    int (*run_clock)() = tape_clock;
+    tape_clock = stop_clock_now;
+    stop_clock = 0;
+    trs80::tape_port_ff_r();
+    stop_clock = PLAYBACK_STOP;
     trs80::tape_port_ff_r();
     tape_clock = run_clock;
     wd179x_stop_drive();
