@@ -148,9 +148,10 @@ int pixel(int x, int y) {
 
 // ---- The host's file functions, over the served files ------------------------------
 
-HostFile* osd_fopen(const char*, const char* filename, int, int write) {
+// A disc image is opened for writing too; this double serves it read-only.
+HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) {
     auto it = trs80test::served().find(filename);
-    if (write || it == trs80test::served().end()) return nullptr;
+    if ((write && filetype != FILETYPE_DRIVE_IMAGE) || it == trs80test::served().end()) return nullptr;
     auto* f = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
     f->kind = HOSTFILE_MEMORY;
     f->length = static_cast<int32_t>(it->second.size());

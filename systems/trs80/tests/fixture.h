@@ -11,8 +11,8 @@
 
 namespace trs80test {
 
-// Files osd_fopen finds by name (for reading); kept by start(), cleared by
-// stop().
+// Files osd_fopen finds by name (for reading; disc images also when opened
+// for writing); kept by start(), cleared by stop().
 void serve(const std::string& name, const std::vector<uint8_t>& bytes);
 int open_files(); // opened and not yet closed
 

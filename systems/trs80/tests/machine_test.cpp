@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/cpuintrf.h"
+#include "core/kivo.h"
 #include "core/generic.h"
 #include "core/memory.h"
 #include "cpu/tests/errorlog_capture.h"
@@ -273,6 +275,34 @@ TEST_F(Trs80, TheEndOfARunClosesAPlaybackFile) {
         EXPECT_EQ(opened, 1) << "no playback";
         trs80test::stop();
         EXPECT_EQ(trs80test::open_files(), 0);
+    }
+}
+
+// The motor time-out counts frame interrupts: 300 of them, once a frame on
+// the Model I and twice on the Model III.
+TEST_F(Trs80, TheDriveMotorStopsAfterFiveSecondsOnTheModelOneAndHalfThatOnTheModelThree) {
+    const struct {
+        const SystemDriver* model;
+        int frames;
+    } cases[] = {{&trs80_driver, 300}, {&trs80_m3_driver, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model->name);
+        trs80test::serve("drive0.dsk", std::vector<uint8_t>(35 * 10 * 256, 0xE5));
+        ASSERT_EQ(trs80test::start(*c.model, stand_in_rom(*c.model), font()), 0);
+        std::snprintf(floppy_name[0], NAME_FIELD, "drive0.dsk");
+        constexpr int select = 20;
+        std::vector<int> open(static_cast<size_t>(select + c.frames + 10));
+        trs80test::run_frames(static_cast<int>(open.size()), [&](int frame) {
+            if (frame == select) {
+                if (c.model == &trs80_driver) cpu_writemem16(0x37E1, 0x01);
+                else cpu_writeport(0xF4, 0x01);
+            }
+            open[static_cast<size_t>(frame)] = trs80test::open_files();
+        });
+        std::memset(floppy_name, 0, sizeof floppy_name);
+        EXPECT_EQ(open[select], 1) << "the select opened no image";
+        EXPECT_EQ(open[static_cast<size_t>(select + c.frames - 2)], 1) << "closed early";
+        EXPECT_EQ(open[static_cast<size_t>(select + c.frames + 2)], 0) << "still open";
     }
 }
 
