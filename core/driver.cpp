@@ -5,10 +5,14 @@
 extern const SystemDriver nes_driver;
 extern const SystemDriver coleco_driver;
 extern const SystemDriver genesis_driver;
+extern const SystemDriver trs80_driver;
+extern const SystemDriver trs80_m3_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
     &coleco_driver,
     &genesis_driver,
+    &trs80_driver,
+    &trs80_m3_driver,
     nullptr,
 };

@@ -5,7 +5,6 @@
 
 extern char rom_name[2][NAME_FIELD];
 
-int trs80_rom_load();  // Model I and Model III
 int cgenie_rom_load();
 
 int readinputport(int port);

@@ -1,0 +1,3 @@
+; The stand-in system ROM of the Model III.
+MODEL: equ 3
+        include "monitor.asm"

@@ -1,0 +1,581 @@
+; The project's own TRS-80 system ROM: a small monitor, 12 KB. The top file
+; sets MODEL (1 or 3) and includes this one.
+;
+; It clears the screen and shows its banner, the model, the 40 Hz tick
+; count and what port 0xFF reads back after 0x08 and after 0x00, then echoes
+; typed keys on row 5. Command keys:
+;   CLEAR  32/64 characters a line
+;   UP     read a sector: the echo line starts with drive, two-digit track
+;          and sector ("0170" is drive 0, track 17, sector 0); row 7 gets
+;          the final status, rows 8-11 the sector's bytes
+;   DOWN   save the record "KIVOT1" on cassette
+;   LEFT   load "KIVOT1" from cassette and compare it with what a save writes
+;
+; The CMD loader relies on three things here: bytes 0-4 are DI, a one-byte
+; instruction and the reset jump, and the BASIC work area's sources stand at
+; 0x06D2 (54 bytes) and 0x18F7 (39 bytes).
+
+VRAM:     equ 0x3C00
+ROW:      equ 64
+ECHO:     equ VRAM + 5 * ROW + 2
+ECHO_LEN: equ 62
+STACK:    equ 0xFF00
+NAMEBUF:  equ 0x41E8       ; the cassette reader names its file from here
+
+ticks:    equ 0x4300
+lastkey:  equ 0x4302
+echocol:  equ 0x4303
+ffval:    equ 0x4304       ; port 0xFF as last set, without the cassette bits
+readback: equ 0x4305       ; two bytes
+tperr:    equ 0x4307
+dtrack:   equ 0x4308
+dsector:  equ 0x4309
+secbuf:   equ 0x4400       ; 256 bytes
+loadbuf:  equ 0x4500
+
+; Cassette timing in DJNZ rounds of 13 cycles. The recorder takes a gap
+; below 2000 cycles as short and up to 4000 as full; the player sends a
+; half-bit every 1570 cycles.
+PULSE:    equ 8
+SHORT:    equ 77
+FULL:     equ 220
+WINDOW:   equ 58           ; about 1.5 half-bits of 40-cycle polls
+
+        org 0
+        di
+        xor a
+        jp main
+
+        ds 0x38 - $
+; Mode 1 interrupt: the status read re-arms the timer; only its bit counts.
+irq:    push af
+        if MODEL == 1
+        ld a, (0x37E0)
+        else
+        in a, (0xE0)
+        endif
+        rla
+        jr nc, irq_out
+        push hl
+        ld hl, (ticks)
+        inc hl
+        ld (ticks), hl
+        pop hl
+irq_out:
+        pop af
+        ei
+        reti
+
+main:   ld sp, STACK
+        im 1
+        ld hl, 0
+        ld (ticks), hl
+        xor a
+        ld (lastkey), a
+        ld (echocol), a
+        ld (ffval), a
+        call cls
+        ld hl, s_banner
+        ld de, VRAM
+        call print
+        ld hl, s_model
+        ld de, VRAM + ROW
+        call print
+        ld hl, s_ticks
+        ld de, VRAM + 2 * ROW
+        call print
+        ld hl, s_port
+        ld de, VRAM + 3 * ROW
+        call print
+        ld hl, s_prompt
+        ld de, VRAM + 5 * ROW
+        call print
+        ; The gaps keep the two reads from starting cassette playback.
+        call gap
+        ld a, 8
+        out (0xFF), a
+        in a, (0xFF)
+        ld (readback), a
+        call gap
+        xor a
+        out (0xFF), a
+        in a, (0xFF)
+        ld (readback + 1), a
+        ld de, VRAM + 3 * ROW + 8
+        ld a, (readback)
+        call hex
+        inc de
+        ld a, (readback + 1)
+        call hex
+        ei
+
+loop:   ld hl, (ticks)
+        ld de, VRAM + 2 * ROW + 6
+        ld a, h
+        call hex
+        ld a, l
+        call hex
+        call scan
+        ld hl, lastkey
+        cp (hl)
+        jr z, loop
+        ld (hl), a
+        or a
+        jr z, loop
+        call key
+        jr loop
+
+; A key: a command, or a character for the echo line.
+key:    cp 0x1F
+        jp z, cmd_width
+        cp 0x0B
+        jp z, cmd_disc
+        cp 0x0A
+        jp z, cmd_save
+        cp 0x08
+        jp z, cmd_load
+        ld c, a
+        ld a, (echocol)
+        cp ECHO_LEN
+        call nc, echo_clear
+        ld a, (echocol)
+        ld e, a
+        ld d, 0
+        ld hl, ECHO
+        add hl, de
+        ld (hl), c
+        inc a
+        ld (echocol), a
+        ret
+
+echo_clear:
+        ld hl, ECHO
+        ld b, ECHO_LEN
+ec1:    ld (hl), 0x20
+        inc hl
+        djnz ec1
+        xor a
+        ld (echocol), a
+        ret
+
+cmd_width:
+        ld a, (ffval)
+        xor 8
+        ld (ffval), a
+        out (0xFF), a
+        ret
+
+; ---- disc ---------------------------------------------------------------------
+cmd_disc:
+        ld hl, ECHO
+        ld a, (hl)
+        sub 0x30
+        and 3
+        ld b, a
+        inc hl
+        ld a, (hl)
+        sub 0x30
+        add a, a
+        ld c, a
+        add a, a
+        add a, a
+        add a, c
+        ld c, a
+        inc hl
+        ld a, (hl)
+        sub 0x30
+        add a, c
+        ld (dtrack), a
+        inc hl
+        ld a, (hl)
+        sub 0x30
+        ld (dsector), a
+        ld hl, secbuf
+        ld c, 0
+cd0:    ld (hl), 0x20
+        inc hl
+        dec c
+        jr nz, cd0
+        ld a, 1
+        inc b
+cd1:    dec b
+        jr z, cd2
+        add a, a
+        jr cd1
+cd2:    call fdc_select
+        ld a, (dtrack)
+        call fdc_wdata
+        ld a, 0x10              ; seek
+        call fdc_cmd
+        ld bc, 0x4000
+cd3:    call fdc_status
+        rra
+        jr nc, cd4
+        dec bc
+        ld a, b
+        or c
+        jr nz, cd3
+cd4:    ld a, (dsector)
+        call fdc_wsector
+        ld a, 0x80              ; read sector
+        call fdc_cmd
+        ld hl, secbuf
+        ld d, 0
+        ld bc, 0x4000
+cd5:    call fdc_status
+        bit 1, a
+        jr z, cd6
+        call fdc_rdata
+        ld (hl), a
+        inc hl
+        inc d
+        jr z, cd7
+        jr cd5
+cd6:    rra
+        jr nc, cd7
+        dec bc
+        ld a, b
+        or c
+        jr nz, cd5
+cd7:    ld de, VRAM + 7 * ROW
+        call clrrow
+        ld hl, s_disc
+        ld de, VRAM + 7 * ROW
+        call print
+        call fdc_status
+        call hex
+        ld hl, secbuf
+        ld de, VRAM + 8 * ROW
+        ld bc, 256
+        ldir
+        jp echo_clear
+
+        if MODEL == 1
+fdc_select:
+        ld (0x37E1), a
+        ret
+fdc_cmd:
+        ld (0x37EC), a
+        ret
+fdc_status:
+        ld a, (0x37EC)
+        ret
+fdc_wsector:
+        ld (0x37EE), a
+        ret
+fdc_wdata:
+        ld (0x37EF), a
+        ret
+fdc_rdata:
+        ld a, (0x37EF)
+        ret
+        else
+fdc_select:
+        out (0xF4), a
+        ret
+fdc_cmd:
+        out (0xF0), a
+        ret
+fdc_status:
+        in a, (0xF0)
+        ret
+fdc_wsector:
+        out (0xF2), a
+        ret
+fdc_wdata:
+        out (0xF3), a
+        ret
+fdc_rdata:
+        in a, (0xF3)
+        ret
+        endif
+
+; ---- cassette -------------------------------------------------------------------
+cmd_save:
+        di
+        ld b, 32
+sv1:    push bc
+        xor a
+        call wbyte
+        pop bc
+        djnz sv1
+        ld hl, tape_record
+        ld b, TAPE_LEN
+sv2:    push bc
+        ld a, (hl)
+        inc hl
+        push hl
+        call wbyte
+        pop hl
+        pop bc
+        djnz sv2
+        call pulse              ; ends the last bit's interval
+        ei
+        ld hl, s_saved
+        jp status_line
+
+; A byte, bit 7 first: a clock pulse, and for a 1 a second pulse half-way.
+wbyte:  ld c, a
+        ld e, 8
+wb1:    call pulse
+        rl c
+        jr nc, wb0
+        ld b, SHORT
+wbd1:   djnz wbd1
+        call pulse
+        ld b, SHORT
+wbd2:   djnz wbd2
+        jr wb2
+wb0:    ld b, FULL
+wbd3:   djnz wbd3
+wb2:    dec e
+        jr nz, wb1
+        ret
+
+pulse:  ld a, (ffval)
+        or 1
+        out (0xFF), a
+        ld b, PULSE
+pl1:    djnz pl1
+        ld a, (ffval)
+        or 2
+        out (0xFF), a
+        ld b, PULSE
+pl2:    djnz pl2
+        ld a, (ffval)
+        out (0xFF), a
+        ret
+
+cmd_load:
+        ld hl, s_name
+        ld de, NAMEBUF
+        ld bc, 6
+        ldir
+        xor a
+        ld (tperr), a
+        di
+        ld d, 0
+        ld hl, 4096             ; bits to find the sync byte in
+ld1:    push hl
+        call rbit
+        pop hl
+        ld b, a
+        ld a, (tperr)
+        or a
+        jr nz, ld_bad
+        ld a, d
+        add a, a
+        or b
+        ld d, a
+        cp 0xA5
+        jr z, ld2
+        dec hl
+        ld a, h
+        or l
+        jr nz, ld1
+        jr ld_bad
+ld2:    ld hl, loadbuf
+        ld b, TAPE_LEN - 1
+ld3:    push bc
+        push hl
+        call rbyte
+        pop hl
+        pop bc
+        ld (hl), a
+        inc hl
+        ld a, (tperr)
+        or a
+        jr nz, ld_bad
+        djnz ld3
+        ei
+        ld hl, loadbuf
+        ld de, tape_record + 1
+        ld b, TAPE_LEN - 1
+ld4:    ld a, (de)
+        cp (hl)
+        jr nz, ld_bad
+        inc hl
+        inc de
+        djnz ld4
+        ld hl, loadbuf + 7
+        ld de, VRAM + 14 * ROW
+        ld bc, TAPE_LEN - 8
+        ldir
+        ld hl, s_loadok
+        jp status_line
+ld_bad: ei
+        ld hl, s_loaderr
+        jp status_line
+
+rbyte:  ld e, 8
+        ld c, 0
+rb1:    call rbit
+        rra
+        rl c
+        dec e
+        jr nz, rb1
+        ld a, c
+        ret
+
+; One bit: waits for the clock half-bit, then watches the input latch for
+; the data half-bit until half-way to the next clock. A = the bit; tperr is
+; set when no clock comes.
+rbit:   ld hl, 0x3000
+rw1:    in a, (0xFF)
+        rla
+        jr c, rw2
+        dec hl
+        ld a, h
+        or l
+        jr nz, rw1
+        ld a, 1
+        ld (tperr), a
+        xor a
+        ret
+rw2:    ld a, (ffval)
+        out (0xFF), a           ; clears the latch
+        ld b, WINDOW
+        ld h, 0
+rw3:    in a, (0xFF)
+        rla
+        jr nc, rw4
+        ld h, 1
+rw4:    djnz rw3
+        ld a, (ffval)
+        out (0xFF), a
+        ld a, h
+        ret
+
+status_line:
+        push hl
+        ld de, VRAM + 13 * ROW
+        call clrrow
+        pop hl
+        ld de, VRAM + 13 * ROW
+        jp print
+
+; ---- screen and keyboard ---------------------------------------------------------
+cls:    ld hl, VRAM
+        ld bc, 1024
+cls1:   ld (hl), 0x20
+        inc hl
+        dec bc
+        ld a, b
+        or c
+        jr nz, cls1
+        ret
+
+clrrow: ld b, ROW
+        ld a, 0x20
+cr1:    ld (de), a
+        inc de
+        djnz cr1
+        ret
+
+print:  ld a, (hl)
+        or a
+        ret z
+        ld (de), a
+        inc hl
+        inc de
+        jr print
+
+hex:    push af
+        rrca
+        rrca
+        rrca
+        rrca
+        call nibble
+        pop af
+nibble: and 0x0F
+        add a, 0x30
+        cp 0x3A
+        jr c, nb1
+        add a, 7
+nb1:    ld (de), a
+        inc de
+        ret
+
+; Some 13000 cycles, longer than the cassette player's stop gap.
+gap:    ld bc, 500
+gp1:    dec bc
+        ld a, b
+        or c
+        jr nz, gp1
+        ret
+
+; The first key down in rows 0-6, as a character or command code; 0 for
+; none. SHIFT turns the digits and signs of rows 4-5 into their symbols.
+scan:   ld a, (0x3880)
+        and 1
+        ld c, a
+        ld hl, keytab
+        ld de, 0x3801
+        ld b, 7
+sc1:    ld a, (de)
+        or a
+        jr nz, sc2
+        push de
+        ld de, 8
+        add hl, de
+        pop de
+        sla e
+        djnz sc1
+        xor a
+        ret
+sc2:    rrca
+        jr c, sc3
+        inc hl
+        jr sc2
+sc3:    ld a, c
+        or a
+        ld a, (hl)
+        ret z
+        cp 0x2C
+        ret c
+        cp 0x40
+        ret nc
+        xor 0x10
+        ret
+
+        ds 0x06D2 - $
+work_area_1:
+        db "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"
+
+keytab: db "@ABCDEFG"
+        db "HIJKLMNO"
+        db "PQRSTUVW"
+        db "XYZ["
+        db 0x5C
+        db "]^_"
+        db "01234567"
+        db "89:;,-./"
+        db 0x0D, 0x1F, 0x01, 0x0B, 0x0A, 0x08, 0x09, 0x20
+
+s_banner: db "KIVO TRS-80 MONITOR", 0
+        if MODEL == 1
+s_model: db "MODEL I", 0
+        else
+s_model: db "MODEL III", 0
+        endif
+s_ticks:  db "TICKS ", 0
+s_port:   db "PORT FF ", 0
+s_prompt: db "> ", 0
+s_disc:   db "DISC STATUS ", 0
+s_saved:  db "SAVED KIVOT1", 0
+s_loadok: db "LOAD OK", 0
+s_loaderr: db "LOAD ERROR", 0
+s_name:   db "KIVOT1"
+
+; What a save records after the leader, and a load expects back.
+tape_record:
+        db 0xA5, 0x55
+        db "KIVOT1"
+        db "THE QUICK BROWN FOX 0123456789"
+TAPE_LEN: equ $ - tape_record
+
+        ds 0x18F7 - $
+work_area_2:
+        db "ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyx"
+
+        ds 0x3000 - $
