@@ -3,8 +3,10 @@
 #include "core/driver.h"
 
 extern const SystemDriver nes_driver;
+extern const SystemDriver cgenie_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
+    &cgenie_driver,
     nullptr,
 };

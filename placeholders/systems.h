@@ -9,7 +9,6 @@ extern char rom_name[2][NAME_FIELD];
 int coleco_load_rom();
 int genesis_load_rom();
 int trs80_rom_load();  // Model I and Model III
-int cgenie_rom_load();
 
 // Colour i of the 64 gets full red for bit 0, green for bit 1, blue for bit 2.
 void genesis_vh_convert_color_prom(unsigned char* palette, unsigned short* colortable,
