@@ -82,6 +82,10 @@ void wd179x_track_w(int offset, int data);
 void wd179x_sector_w(int offset, int data);
 void wd179x_data_w(int offset, int data);
 
+// Hands the drive an image already open (served from memory, say) under a
+// name; the drive closes it like one it opened.
+void wd179x_use_image(uint8_t drive, const char* name, HostFile* file);
+
 // Read-only views of the drives, for tests and the benchmark.
 const Wd179xDrive* wd179x_drive(int drive);
 int wd179x_selected();

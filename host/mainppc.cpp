@@ -203,6 +203,14 @@ void StartGame() {
         std::printf("Image name too long\n");
         return;
     }
+    const char* discs[4];
+    for (int d = 0; d < 4; ++d) {
+        discs[d] = reinterpret_cast<const char*>(Options[OPT_DISC0 + d]);
+        if (discs[d] && std::strlen(discs[d]) >= NAME_FIELD) {
+            std::printf("Disc image name too long\n");
+            return;
+        }
+    }
     const char* name = drivers[game]->name;
     const auto* record_name = reinterpret_cast<const char*>(Options[OPT_RECORD]);
     const auto* playback_name = reinterpret_cast<const char*>(Options[OPT_PLAYBACK]);
@@ -225,6 +233,9 @@ void StartGame() {
     options.flip_y = static_cast<int32_t>(Options[OPT_FLIPY]);
     if (image)
         std::memcpy(options.rom_name[0], image, std::strlen(image) + 1);
+    for (int d = 0; d < 4; ++d)
+        if (discs[d])
+            std::memcpy(options.floppy_name[d], discs[d], std::strlen(discs[d]) + 1);
 
     ROMZipName[0] = '\0';
     SampleZipName[0] = '\0';

@@ -139,12 +139,15 @@ bool open_replacement(FinderResult& r, const std::string& dir, const std::string
     return false;
 }
 
-bool open_memory_copy(FinderResult& r, const std::string& archive, const std::string& member) {
+// A member copied into memory; a sealed copy refuses every write, so a disc
+// from an archive reads as write-protected rather than losing what is written.
+bool open_memory_copy(FinderResult& r, const std::string& archive, const std::string& member,
+                      bool sealed = false) {
     unsigned char* data = nullptr;
     int length = 0;
     if (load_zipped_file(archive.c_str(), member.c_str(), &data, &length) != 0)
         return false;
-    int fd = memfd_create("kivo-image", MFD_CLOEXEC);
+    int fd = memfd_create("kivo-image", MFD_CLOEXEC | (sealed ? MFD_ALLOW_SEALING : 0u));
     bool ok = fd >= 0;
     for (int done = 0; ok && done < length;) {
         ssize_t n = write(fd, data + done, static_cast<size_t>(length - done));
@@ -154,6 +157,8 @@ bool open_memory_copy(FinderResult& r, const std::string& archive, const std::st
     std::free(data);
     if (ok)
         ok = lseek(fd, 0, SEEK_SET) == 0;
+    if (ok && sealed)
+        ok = fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0;
     if (!ok) {
         if (fd >= 0)
             close(fd);
@@ -186,6 +191,33 @@ bool open_alias(FinderResult& r, const FinderAlias& a, const std::string& name, 
         return true;
     }
     return open_memory_copy(r, a.path, a.member);
+}
+
+// A disc the user named: written in place, never made or truncated; read
+// only when the user may not write it, or when it lies in an archive.
+bool open_disc(FinderResult& r, const FinderAlias& a, const std::string& name) {
+    if (a.alias.empty() || a.alias != name)
+        return false;
+    if (!a.zip) {
+        int fd = open_regular(a.path, O_RDWR);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = open_regular(a.path, O_RDONLY);
+        if (fd < 0)
+            return false;
+        r.kind = 1;
+        r.fd = fd;
+        r.opened = a.path;
+        return true;
+    }
+    // The emulator reads the member itself when it can pick it by the alias;
+    // a member served from memory cannot be written.
+    if (a.member == a.alias && a.path.size() < ZIP_PATH_FIELD) {
+        r.kind = 2;
+        r.zip_path = a.path;
+        r.opened = a.path;
+        return true;
+    }
+    return open_memory_copy(r, a.path, a.member, true);
 }
 
 bool open_rom(FinderResult& r, const FinderConfig& c, const std::string& game, const std::string& name,
@@ -290,7 +322,7 @@ bool finder_zip_has(const std::string& path, const std::string& wanted) {
                        [&](const std::string& e) { return zip_name_matches(e, wanted); });
 }
 
-std::string finder_prepare_zip_image(FinderAlias& image, const std::string& member) {
+std::string finder_prepare_zip_image(FinderAlias& image, const std::string& member, const std::string& fallback) {
     std::vector<std::string> names;
     if (!finder_zip_names(image.path, names))
         return "not a readable ZIP archive";
@@ -327,7 +359,7 @@ std::string finder_prepare_zip_image(FinderAlias& image, const std::string& memb
     if (plain_alias(last) && image.member == last)
         image.alias = last;
     else
-        image.alias = finder_alias(files[0], "IMAGE");
+        image.alias = finder_alias(files[0], fallback);
     return {};
 }
 
@@ -358,15 +390,21 @@ FinderResult finder_open(const FinderConfig& c, const char* game_field, const ch
             return r;
         break;
     case FILETYPE_DRIVE_IMAGE:
+        // A write is a new recording when the name ends ".cas" (disc aliases
+        // never do), else a disc.
         if (!write) {
-            if (open_alias(r, c.image, raw, O_RDONLY) || open_found(r, data_dir, name, O_RDONLY) ||
-                open_rom(r, c, game, name, true))
+            if (open_alias(r, c.image, raw, O_RDONLY) ||
+                std::any_of(std::begin(c.discs), std::end(c.discs),
+                            [&](const FinderAlias& d) { return open_alias(r, d, raw, O_RDONLY); }) ||
+                open_found(r, data_dir, name, O_RDONLY) || open_rom(r, c, game, name, true))
                 return r;
         } else if (ends_with_ignoring_case(name, ".cas")) {
             if (open_replacement(r, data_dir, name))
                 return r;
-        } else if (open_alias(r, c.image, raw, O_RDWR) || open_found(r, data_dir, name, O_RDWR)) {
-            return r; // a disc image is written in place, never truncated
+        } else if (std::any_of(std::begin(c.discs), std::end(c.discs),
+                               [&](const FinderAlias& d) { return open_disc(r, d, raw); }) ||
+                   open_found(r, data_dir, name, O_RDWR)) {
+            return r; // a disc image is written in place, never made or truncated
         }
         break;
     case FILETYPE_INPUT_SETTINGS:

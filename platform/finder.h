@@ -21,6 +21,7 @@ struct FinderConfig {
     std::string datadir;
     std::vector<std::string> systems; // short names of the driver list
     FinderAlias image, record, playback;
+    FinderAlias discs[4]; // disc images of drives 0-3, written in place
 };
 
 struct FinderResult {
@@ -51,4 +52,5 @@ bool finder_zip_names(const std::string& path, std::vector<std::string>& names);
 bool finder_zip_has(const std::string& path, const std::string& wanted);
 // Sets up an image given as a ZIP archive: picks the member (the only file,
 // or `member`) and its alias. Empty result on success, else the reason.
-std::string finder_prepare_zip_image(FinderAlias& image, const std::string& member);
+std::string finder_prepare_zip_image(FinderAlias& image, const std::string& member,
+                                     const std::string& fallback = "IMAGE");

@@ -30,6 +30,8 @@ const char usage_text[] =
     "  --rompath DIR       look for ROM and BIOS files in DIR (repeatable)\n"
     "  --datadir DIR       settings, recordings and disc images (default $XDG_DATA_HOME/kivo)\n"
     "  --member NAME       the member of a ZIP image to run\n"
+    "  --disc0 FILE .. --disc3 FILE\n"
+    "                      the disc image in drive 0-3, written in place (read-only from a ZIP)\n"
     "  --record FILE       record the input into FILE\n"
     "  --playback FILE     play the input back from FILE\n"
     "  --nosound           run without sound\n"
@@ -95,6 +97,47 @@ bool ends_with_zip(const std::string& s) {
     return tail == ".zip";
 }
 
+// A disc is offered under an alias of its own: never one of the other
+// aliases, and never ending ".cas", which the host takes for a recording.
+bool disc_alias_usable(const FinderConfig& finder, int drive, const std::string& alias) {
+    std::string lower = alias;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".cas") == 0)
+        return false;
+    if (alias == finder.image.alias || alias == finder.record.alias || alias == finder.playback.alias)
+        return false;
+    for (int d = 0; d < drive; ++d)
+        if (alias == finder.discs[d].alias)
+            return false;
+    return true;
+}
+
+int check_discs(FinderConfig& finder) {
+    for (int d = 0; d < 4; ++d) {
+        FinderAlias& disc = finder.discs[d];
+        if (disc.path.empty())
+            continue;
+        if (!readable_file(disc.path)) {
+            std::fprintf(stderr, "kivo: cannot read disc image %s\n", disc.path.c_str());
+            return HOST_EXIT_USAGE;
+        }
+        const std::string fallback = "DISC" + std::to_string(d);
+        if (ends_with_zip(disc.path)) {
+            std::string why = finder_prepare_zip_image(disc, "", fallback);
+            if (!why.empty()) {
+                std::fprintf(stderr, "kivo: %s: %s\n", disc.path.c_str(), why.c_str());
+                return HOST_EXIT_USAGE;
+            }
+        } else {
+            disc.alias = finder_alias(disc.path, fallback);
+        }
+        if (!disc_alias_usable(finder, d, disc.alias))
+            disc.alias = fallback + ".dsk";
+    }
+    return HOST_EXIT_OK;
+}
+
 int check_files(FinderConfig& finder, const std::string& image, const std::string& member) {
     if (!image.empty()) {
         if (!readable_file(image)) {
@@ -116,7 +159,7 @@ int check_files(FinderConfig& finder, const std::string& image, const std::strin
         std::fprintf(stderr, "kivo: cannot read playback log %s\n", finder.playback.path.c_str());
         return HOST_EXIT_USAGE;
     }
-    return HOST_EXIT_OK;
+    return check_discs(finder);
 }
 
 // A key by its key-name text or as #code.
@@ -360,7 +403,7 @@ int kivo_main(int argc, char** argv) {
             }
         } else if (a == "--rompath" || a == "--datadir" || a == "--record" || a == "--playback" ||
                    a == "--member" || a == "--trace" || a == "--debug-con" || a == "--frameskip" ||
-                   a == "--watchdog") {
+                   a == "--watchdog" || a == "--disc0" || a == "--disc1" || a == "--disc2" || a == "--disc3") {
             if (!(v = value(a.c_str())))
                 return HOST_EXIT_USAGE;
             if (a == "--rompath")
@@ -373,6 +416,8 @@ int kivo_main(int argc, char** argv) {
                 setup.finder.playback = {finder_alias(v, "PLAYBACK"), v, "", false};
             else if (a == "--member")
                 member = v;
+            else if (a.compare(0, 6, "--disc") == 0)
+                setup.finder.discs[a[6] - '0'] = {"", v, "", false};
             else if (a == "--trace")
                 trace_path = v;
             else if (a == "--debug-con")

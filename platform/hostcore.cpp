@@ -151,6 +151,7 @@ struct Host {
     // The texts a run request points at, alive until its MSG_RUN_DONE.
     RunRequest run{};
     std::string image_alias, playback_alias, record_alias;
+    std::string disc_alias[4]; // alive for the run: the emulator reads them through the options
     std::map<HostFile*, OpenHostFile> files;
     VideoOpenReply reply{};
     int frames_per_second = 60;
@@ -231,6 +232,8 @@ struct Host {
         image_alias = f.image.alias;
         playback_alias = f.playback.alias;
         record_alias = f.record.alias;
+        for (int d = 0; d < 4; ++d)
+            disc_alias[d] = f.discs[d].alias;
         run = RunRequest{};
         for (int b = 0; b < 2; ++b) {
             channels[b] = ChannelBuffer{};
@@ -260,12 +263,16 @@ struct Host {
         run.options[OPT_PLAYBACK] =
             playback_alias.empty() ? 0 : reinterpret_cast<intptr_t>(playback_alias.c_str());
         run.options[OPT_RECORD] = record_alias.empty() ? 0 : reinterpret_cast<intptr_t>(record_alias.c_str());
+        for (int d = 0; d < 4; ++d)
+            run.options[OPT_DISC0 + d] =
+                disc_alias[d].empty() ? 0 : reinterpret_cast<intptr_t>(disc_alias[d].c_str());
+        auto disc = [&](int d) { return disc_alias[d].empty() ? "-" : disc_alias[d].c_str(); };
         trace("< RUN system=%d (%s) image=%s playback=%s record=%s nosound=%d frameskip=%d rotate-left=%d "
-              "rotate-right=%d flipx=%d flipy=%d",
+              "rotate-right=%d flipx=%d flipy=%d disc0=%s disc1=%s disc2=%s disc3=%s",
               index, spec.system.c_str(), image_alias.empty() ? "-" : image_alias.c_str(),
               playback_alias.empty() ? "-" : playback_alias.c_str(),
               record_alias.empty() ? "-" : record_alias.c_str(), spec.nosound, spec.frameskip,
-              spec.rotate_left, spec.rotate_right, spec.flipx, spec.flipy);
+              spec.rotate_left, spec.rotate_right, spec.flipx, spec.flipy, disc(0), disc(1), disc(2), disc(3));
         state = State::RUN;
         PPCSendMessage(task_port, request, reinterpret_cast<intptr_t>(&run), sizeof run, 0);
     }

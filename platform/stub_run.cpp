@@ -368,6 +368,9 @@ int run_game(int game, RunOptions* options) {
     osd_fclose(image);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
     std::printf("image %s: %zu bytes, CRC-32 %08lX\n", options->rom_name[0], text.size(), crc);
+    for (int d = 0; d < 4; ++d)
+        if (options->floppy_name[d][0])
+            std::printf("floppy %d: %s\n", d, options->floppy_name[d]);
     int result = 0;
     if (text.compare(0, sizeof marker - 1, marker) == 0) {
         Loop l;

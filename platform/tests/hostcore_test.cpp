@@ -68,7 +68,8 @@ TEST_F(HostCore, AThousandRunsArriveInOrderNothingLostOrDoubled) {
         const std::string* run = &lines[1 + i * 4];
         std::ostringstream want;
         want << "< RUN system=" << i % 6 << " (" << names[i % 6] << ") image=game.rom playback=- record=- "
-             << "nosound=0 frameskip=" << i % 4 << " rotate-left=0 rotate-right=0 flipx=0 flipy=0";
+             << "nosound=0 frameskip=" << i % 4 << " rotate-left=0 rotate-right=0 flipx=0 flipy=0 "
+             << "disc0=- disc1=- disc2=- disc3=-";
         ASSERT_EQ(run[0], want.str());
         ASSERT_EQ(run[1], std::string("> MSG_OPEN_FILE game=") + names[i % 6] + " file=game.rom mode=1005 type=6 -> kind=1");
         ASSERT_EQ(run[2], "> MSG_CLOSE_FILE file=game.rom");

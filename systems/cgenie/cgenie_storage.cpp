@@ -1,22 +1,107 @@
-// The Colour Genie's drive select latch, disc probe, CMD loader and cassette.
+// The Colour Genie's drive select latch, its motor time-out and disc probe,
+// and its CMD loader. A disc is recognised by the DOS's own
+// drive parameter records, which are also copied into the running DOS.
 #include "systems/cgenie/cgenie_storage.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "chips/wd179x.h"
+#include "core/kivo.h"
+#include "host/osdepend.h"
+#include "systems/storage/cmdfile.h"
+#include "systems/storage/region.h"
+
 const DriveParams pdrive[PDRIVE_ENTRIES] = {
-    {{20, 40, 7, 40, 10, 2, 0, 0, 5, 2}},   {{20, 40, 7, 40, 20, 4, 0, 64, 5, 4}},
-    {{24, 48, 83, 40, 18, 3, 0, 3, 5, 3}},  {{24, 48, 83, 40, 36, 6, 0, 67, 5, 6}},
-    {{20, 40, 7, 40, 10, 2, 0, 4, 5, 2}},   {{20, 40, 7, 40, 20, 4, 0, 68, 5, 4}},
-    {{24, 48, 83, 40, 18, 3, 0, 7, 5, 3}},  {{24, 48, 83, 40, 36, 6, 0, 71, 5, 6}},
-    {{40, 80, 7, 80, 10, 2, 0, 0, 5, 2}},   {{40, 80, 7, 80, 20, 4, 0, 64, 5, 4}},
-    {{48, 96, 83, 80, 18, 3, 0, 3, 5, 3}},  {{48, 96, 83, 80, 36, 6, 0, 67, 5, 6}},
+    {{20, 40, 7, 40, 10, 2, 0, 0, 5, 2}},  {{20, 40, 7, 40, 20, 4, 0, 64, 5, 4}},
+    {{24, 48, 83, 40, 18, 3, 0, 3, 5, 3}}, {{24, 48, 83, 40, 36, 6, 0, 67, 5, 6}},
+    {{20, 40, 7, 40, 10, 2, 0, 4, 5, 2}},  {{20, 40, 7, 40, 20, 4, 0, 68, 5, 4}},
+    {{24, 48, 83, 40, 18, 3, 0, 7, 5, 3}}, {{24, 48, 83, 40, 36, 6, 0, 71, 5, 6}},
+    {{40, 80, 7, 80, 10, 2, 0, 0, 5, 2}},  {{40, 80, 7, 80, 20, 4, 0, 64, 5, 4}},
+    {{48, 96, 83, 80, 18, 3, 0, 3, 5, 3}}, {{48, 96, 83, 80, 36, 6, 0, 67, 5, 6}},
 };
 
-int cgenie_cmd_load(HostFile*) { return 0; }
-void cgenie_motor_w(int, int) {}
-int cgenie_frame_interrupt() { return 0; }
-void cgenie_probe_at_next_select() {}
-
 namespace cgenie {
-void tape_put_bit() {}
-int tape_get_bit() { return 0; }
-void tape_put_close() {}
+
+namespace {
+
+constexpr int MOTOR_FRAMES = 300;
+constexpr uint32_t DOS_PARAMS = 0x5A71; // the DOS's own drive records, 10 bytes each
+// The two system directory files a disc of the DOS holds.
+constexpr char DIRECTORY_NAMES[2][12] = {"DIR     SYS", "GDOSDIR SYS"};
+
+uint8_t head[4];
+uint8_t motor_drive;
+uint16_t motor_count;
+uint8_t first_fdc_access[4] = {1, 1, 1, 1};
+uint8_t tracks[4], heads[4], s_p_t[4];
+uint16_t dir_sector[4], dir_length[4];
+
+bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
+    return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
+}
+
+bool directory_entry_matches(HostFile* f, int sector, int entry) {
+    uint8_t e[16];
+    if (!read_at(f, sector * 256 + 32 * entry, e, sizeof e)) return false;
+    for (const char* name : DIRECTORY_NAMES)
+        if (std::memcmp(e + 5, name, 11) == 0) return true;
+    return false;
+}
+
+void probe(uint8_t drive, HostFile* f) {
+    for (const DriveParams& entry : pdrive) {
+        const uint8_t* p = entry.p;
+        uint8_t boot[16];
+        if (!read_at(f, p[4] * 256, boot, sizeof boot)) continue;
+        if (boot[0] != 0x00 || boot[1] != 0xFE || boot[2] != p[0]) continue;
+        const int sector = p[4] + p[0] * p[5] * p[8];
+        const int length = p[9] * p[8];
+        if (!directory_entry_matches(f, sector, 16) && !directory_entry_matches(f, sector, 24)) continue;
+        tracks[drive] = p[3];
+        heads[drive] = p[4] > 18 ? 2 : 1;
+        s_p_t[drive] = static_cast<uint8_t>(p[4] / heads[drive]);
+        dir_sector[drive] = static_cast<uint16_t>(sector);
+        dir_length[drive] = static_cast<uint16_t>(length);
+        wd179x_set_geometry(drive, tracks[drive], heads[drive], s_p_t[drive], 256, dir_sector[drive],
+                            dir_length[drive]);
+        for (int i = 0; i < 10; ++i)
+            if (uint8_t* b = region0_at(DOS_PARAMS + 10u * drive + i)) *b = p[i];
+        return;
+    }
+}
+
+} // namespace
+
+
 } // namespace cgenie
+
+int cgenie_cmd_load(HostFile* file) { return cmd_load(file, cmd_rules[CMD_CGENIE]); }
+
+void cgenie_motor_w(int, int data) {
+    using namespace cgenie;
+    if (errorlog) std::fprintf(errorlog, "cgenie motor_w $%02X\n", data & 0xFF);
+    int drive = -1;
+    for (int bit = 3; bit >= 0 && drive < 0; --bit)
+        if (data & (1 << bit)) drive = bit;
+    if (drive < 0) return;
+    head[drive] = (data >> 4) & 1;
+    motor_drive = static_cast<uint8_t>(drive);
+    motor_count = MOTOR_FRAMES;
+    HostFile* f = wd179x_select_drive(static_cast<uint8_t>(drive), head[drive], cgenie_fdc_callback, floppy_name[drive]);
+    if (!f) return;
+    if (first_fdc_access[drive]) {
+        first_fdc_access[drive] = 0;
+        probe(static_cast<uint8_t>(drive), f);
+    }
+}
+
+int cgenie_frame_interrupt() {
+    using namespace cgenie;
+    if (motor_count && --motor_count == 0) wd179x_stop_drive();
+    return 0;
+}
+
+void cgenie_probe_at_next_select() {
+    for (uint8_t& flag : cgenie::first_fdc_access) flag = 1;
+}

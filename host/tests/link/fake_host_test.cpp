@@ -233,6 +233,8 @@ struct StartCase {
     const char* out;      // stdout
     bool runs;
     int32_t sample_rate;
+    const char* disc = nullptr; // in drive disc_drive
+    int disc_drive = 0;
 };
 
 TEST(HostLink, StartGameBuildsRunOptionsFromTheOptionWords) {
@@ -246,6 +248,10 @@ TEST(HostLink, StartGameBuildsRunOptionsFromTheOptionWords) {
         {"index past the list", 6, "g", 0, 0, 0, 0, 0, 0, "rec.inp", nullptr, "Unknown system 6\n", false, 0},
         {"negative index", -1, "g", 0, 0, 0, 0, 0, 0, nullptr, nullptr, "Unknown system -1\n", false, 0},
         {"log name too long", 1, "g", 0, 0, 0, 0, 0, 0, "sixteen-chars.in", nullptr, "", true, 22000},
+        {"disc in drive 2", 3, "g", 0, 0, 0, 0, 0, 0, nullptr, nullptr, "", true, 22000, "b.dsk", 2},
+        {"31-character disc", 5, "g", 0, 0, 0, 0, 0, 0, nullptr, nullptr, "", true, 22000, long31.c_str(), 3},
+        {"32-character disc", 3, "g", 0, 0, 0, 0, 0, 0, "rec.inp", nullptr, "Disc image name too long\n", false, 0,
+         long32.c_str(), 1},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +268,7 @@ TEST(HostLink, StartGameBuildsRunOptionsFromTheOptionWords) {
         Options[OPT_FLIPY] = c.flipy;
         Options[OPT_RECORD] = reinterpret_cast<intptr_t>(c.record);
         Options[OPT_PLAYBACK] = reinterpret_cast<intptr_t>(c.playback);
+        Options[OPT_DISC0 + c.disc_drive] = reinterpret_cast<intptr_t>(c.disc);
         std::strcpy(ROMZipName, "old.zip");
         std::strcpy(SampleZipName, "old.zip");
         runs.clear();
@@ -292,8 +299,9 @@ TEST(HostLink, StartGameBuildsRunOptionsFromTheOptionWords) {
         EXPECT_EQ(o.flip_y, c.flipy);
         EXPECT_STREQ(o.rom_name[0], c.image ? c.image : "");
         EXPECT_STREQ(o.rom_name[1], "");
-        for (const auto* table : {&o.floppy_name[0], &o.floppy_name[1], &o.floppy_name[2], &o.floppy_name[3],
-                                  &o.hard_name[0], &o.hard_name[1], &o.cassette_name[0], &o.cassette_name[1]})
+        for (int d = 0; d < 4; ++d)
+            EXPECT_STREQ(o.floppy_name[d], c.disc && d == c.disc_drive ? c.disc : "") << "drive " << d;
+        for (const auto* table : {&o.hard_name[0], &o.hard_name[1], &o.cassette_name[0], &o.cassette_name[1]})
             EXPECT_STREQ(*table, "");
         EXPECT_TRUE(host.events.empty()) << "a log whose name does not fit stays off, silently";
         EXPECT_STREQ(ROMZipName, "");
