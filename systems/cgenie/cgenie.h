@@ -44,8 +44,6 @@ void cgenie_init_machine();
 // Port 0's switch bits from the working input table (the port itself is
 // not computed yet when the load and the first init run).
 int cgenie_switches();
-int cgenie_timer_interrupt();
-int cgenie_irq_status_r(int offset);
 void cgenie_dos_rom_w(int offset, int data);
 void cgenie_ext_rom_w(int offset, int data);
 int cgenie_keyboard_r(int offset);
@@ -61,6 +59,12 @@ int cgenie_status_r(int offset); // 0 with the floppy switch off
 int cgenie_track_r(int offset);
 int cgenie_sector_r(int offset);
 int cgenie_data_r(int offset);
+
+// ---- Interrupts (cgenie_irq.cpp) -------------------------------------------------
+// No request pending, once per run; requests go to `cause` (cpu_cause_interrupt).
+void cgenie_irq_power_on(void (*cause)(int cpu, int code));
+int cgenie_timer_interrupt();
+int cgenie_irq_status_r(int offset); // the status; clears the timer and controller bits
 
 // ---- Video and port 0xFF (cgenie_video.cpp) -----------------------------------------
 extern unsigned char* fontram;

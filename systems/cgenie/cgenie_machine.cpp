@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int IRQ_TIMER = 0x80;
-constexpr int IRQ_FDC = 0x40;
-
-uint8_t irq_status;
 int first_reset = 1;
 int wait_state_added;
 int control_port;
@@ -70,7 +66,7 @@ int cgenie_switches() {
 }
 
 int cgenie_rom_load() {
-    irq_status = 0;
+    cgenie_irq_power_on(cpu_cause_interrupt);
     control_port = 0;
     psg_a_out = psg_b_out = psg_a_inp = psg_b_inp = 0;
     cgenie_video_power_on();
@@ -196,28 +192,6 @@ int cgenie_keyboard_r(int offset) {
     for (int row = 0; row < 8; row++)
         if (offset & (1 << row)) result |= readinputport(1 + row);
     return result;
-}
-
-int cgenie_irq_status_r(int) {
-    const int result = irq_status;
-    irq_status &= static_cast<uint8_t>(~(IRQ_TIMER | IRQ_FDC));
-    return result;
-}
-
-int cgenie_timer_interrupt() {
-    if (irq_status & IRQ_TIMER) return Z80_CAUSE_NONE;
-    irq_status |= IRQ_TIMER;
-    cpu_cause_interrupt(0, 0);
-    return 0;
-}
-
-void cgenie_fdc_callback(int state) {
-    if (state == 0) {
-        irq_status &= static_cast<uint8_t>(~IRQ_FDC);
-    } else if (!(irq_status & IRQ_FDC)) {
-        irq_status |= IRQ_FDC;
-        cpu_cause_interrupt(0, 0);
-    }
 }
 
 int cgenie_status_r(int) { return (readinputport(0) & CGENIE_SW_FLOPPY) ? wd179x_status_r() : 0; }
