@@ -96,7 +96,8 @@ monitor_entry:	jp monitor
 crtc_table:	db 0x30, cols, 0x1E, 0x04, 0x20, 0x04, 25, 25
 		db 0x00, 0x07, 0x66, 0x07, 0x04, 0x00, 0x04, 0xF0
 
-; Spaces over the screen; each row its own colour.
+; Spaces over the screen; the rows in eight colours, all bright on the
+; background.
 cls:		ld hl, scr
 		ld de, scr + 1
 		ld bc, 0x400 - 1
@@ -104,10 +105,10 @@ cls:		ld hl, scr
 		ldir
 		ld hl, colour_ram
 		ld c, 25
-cls_row:	ld a, c
-		add a, a
-		add a, c
-		and 0x0F
+cls_row:	ld a, 25
+		sub c
+		and 7
+		add a, 8
 		ld b, cols
 cls_cell:	ld (hl), a
 		inc hl

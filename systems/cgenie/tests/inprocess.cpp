@@ -23,6 +23,7 @@ Snapshot snapshot() {
     s.font.assign(mem + CGENIE_FONT_RAM, mem + CGENIE_FONT_RAM + 0x400);
     for (int n = 0; n < 16; n++) s.reg[n] = m6845_get_register(n);
     s.port_ff = cgenie_port_ff_value();
+    s.memory.assign(mem, mem + 0x10000);
     return s;
 }
 

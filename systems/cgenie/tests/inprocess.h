@@ -20,6 +20,7 @@ struct InProcessRun {
     int frames = 0;    // hand-overs
     std::multimap<int, int> taps;         // hand-over -> key tapped there
     std::multimap<int, std::pair<int, bool>> keys; // hand-over -> key pressed or released
+    // Runs while the emulator waits for the hand-over's answer.
     std::function<void(int index, const Snapshot&)> at_frame;
     std::vector<int> snapshot_at;
 };

@@ -18,6 +18,7 @@ struct Snapshot {
     std::vector<uint8_t> font;   // 0x400 from 0xF400
     int reg[16] = {};
     int port_ff = 0xFF;
+    std::vector<uint8_t> memory; // the CPU's 64 KB as region 0 holds them
 };
 
 struct Picture {
