@@ -146,6 +146,25 @@ TEST_F(CgenieRun, KeysAreEchoedAndTheKeypadReadsThroughTheAy) {
     EXPECT_EQ(read_cells(pic, font, 0, 6, 5), "KI!\rV");
     EXPECT_EQ(read_cells(pad, font, 0, 3, 9), "PORT B FE");
     EXPECT_EQ(read_cells(pic, font, 0, 3, 9), "PORT B FF");
+
+    // The cursor has moved along the echo line, leaving no trace.
+    InProcessRun run;
+    run.rompaths = {roms};
+    run.datadir = scratch("data");
+    run.frames = 360;
+    for (auto [at, key] : {std::pair{310, OSD_KEY_K}, {314, OSD_KEY_I}, {320, OSD_KEY_1}, {328, OSD_KEY_ENTER},
+                           {332, OSD_KEY_V}})
+        run.taps.insert({at, key});
+    run.keys.insert({318, {OSD_KEY_LEFTSHIFT, true}});
+    run.keys.insert({324, {OSD_KEY_LEFTSHIFT, false}});
+    run.keys.insert({340, {103, true}});
+    run.keys.insert({350, {103, false}});
+    run.snapshot_at = {347, 359};
+    Snapshot at347, at359;
+    run.at_frame = [&](int index, const Snapshot& s) { (index == 347 ? at347 : at359) = s; };
+    ASSERT_EQ(run_in_process(run), 0);
+    expect_composed(held, at347);
+    expect_composed(png, at359);
 }
 
 // Each missing or short file ends the load with its own line, before the
