@@ -287,3 +287,62 @@ TEST_F(Finder, ZipImagesAreAnsweredAsMembersOrMemoryCopies) {
 }
 
 } // namespace
+
+// Discs named by the user: read and written in place, never made; read-only
+// from an archive; the image alias is never written.
+TEST_F(Finder, DiscAliasesAreWrittenInPlaceAndArchivedOnesOnlyRead) {
+    const std::string disc(2048, 'a');
+    put(root / "user" / "a.dsk", disc);
+    put(root / "user" / "ro.dsk", "read only");
+    put(root / "user" / "b.zip", stored_zip({{"b.dsk", "zipped b"}}));
+    put(root / "user" / "c.zip", stored_zip({{"inner/c.dsk", "zipped c"}}));
+    chmod((root / "user" / "ro.dsk").c_str(), 0444);
+    config.discs[0] = {"a.dsk", (root / "user" / "a.dsk").string(), "", false};
+    config.discs[1] = {"b.dsk", (root / "user" / "b.zip").string(), "b.dsk", true};
+    config.discs[2] = {"DISC2.dsk", (root / "user" / "c.zip").string(), "inner/c.dsk", true};
+    config.discs[3] = {"ro.dsk", (root / "user" / "ro.dsk").string(), "", false};
+    struct DiscRow {
+        const char* what;
+        int mode;
+        const char* name;
+        int kind;
+        const char* data; // first bytes read (kind 1)
+        int writable;     // -1: not asked for writing
+    };
+    const DiscRow rows[] = {
+        {"a disc read", MODE_OLDFILE, "a.dsk", 1, "aaaa", -1},
+        {"a disc written in place", MODE_NEWFILE, "a.dsk", 1, "aaaa", 1},
+        {"a member the reader picks", MODE_NEWFILE, "b.dsk", 2, nullptr, 0},
+        {"a member copied, sealed", MODE_NEWFILE, "DISC2.dsk", 1, "zipped c", 0},
+        {"a member copied, read", MODE_OLDFILE, "DISC2.dsk", 1, "zipped c", -1},
+        {"the image alias is only read", MODE_NEWFILE, "IMAGE.rom", 0, nullptr, 0},
+        {"type 7 reads the image alias", MODE_OLDFILE, "IMAGE.rom", 1, "user image", -1},
+    };
+    for (const DiscRow& r : rows) {
+        SCOPED_TRACE(r.what);
+        FinderResult got = open("trs80", r.name, r.mode, FILETYPE_DRIVE_IMAGE);
+        ASSERT_EQ(got.kind, r.kind) << got.why;
+        if (r.kind != 1)
+            continue;
+        EXPECT_EQ(read_fd(got.fd).substr(0, std::strlen(r.data)), r.data);
+        if (r.writable >= 0) {
+            EXPECT_EQ(pwrite(got.fd, "X", 1, 0) == 1, r.writable == 1);
+        }
+        close(got.fd);
+        EXPECT_TRUE(finder_commit(got));
+    }
+    EXPECT_EQ(contents(root / "user" / "a.dsk"), "X" + disc.substr(1)) << "in place, at its size";
+    EXPECT_EQ(contents(root / "user" / "c.zip"), stored_zip({{"inner/c.dsk", "zipped c"}}));
+    // Without the right to write it, a disc opens read-only (root may
+    // write anything, so this holds for other users only).
+    if (geteuid() != 0) {
+        FinderResult got = open("trs80", "ro.dsk", MODE_NEWFILE, FILETYPE_DRIVE_IMAGE);
+        ASSERT_EQ(got.kind, 1);
+        EXPECT_NE(pwrite(got.fd, "X", 1, 0), 1);
+        close(got.fd);
+    }
+    EXPECT_EQ(contents(root / "user" / "ro.dsk"), geteuid() != 0 ? "read only" : contents(root / "user" / "ro.dsk"));
+    // A disc named by no alias is never made.
+    EXPECT_EQ(open("trs80", "new.dsk", MODE_NEWFILE, FILETYPE_DRIVE_IMAGE).kind, 0);
+    EXPECT_FALSE(fs::exists(root / "D" / "trs80" / "new.dsk"));
+}

@@ -5,6 +5,8 @@
   hostrun.py scripted DIR EXE GOLDEN  the scripted run: exit 0, trace = GOLDEN,
                                       stdout = the CRCs computed here
   hostrun.py list EXE                 EXE --list names the six systems in order
+  hostrun.py discs DIR EXE            --disc0..3 reach the run, are written in place,
+                                      and read-only from a ZIP
   hostrun.py exit DIR CODE TEXT EXE ARGS...
                                       EXE ARGS ends with CODE and TEXT on stderr
 """
@@ -100,6 +102,59 @@ def scripted(d, exe, golden):
     return 0 if ok else 1
 
 
+DISC_SCRIPT = """#!kivo-stub
+open d 7 1 %s
+seek d 256 0
+write d SECTOR
+close d
+"""
+
+
+def discs(d, exe):
+    """Plain discs written in place at their size; a ZIP disc opens but takes no write."""
+    work = os.path.join(d, "discs")
+    if os.path.isdir(work):
+        shutil.rmtree(work)
+    os.makedirs(os.path.join(work, "sub"))
+    disc = bytes(range(256)) * 16
+    for name in ("a.dsk", os.path.join("sub", "b.dsk")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(disc)
+    with zipfile.ZipFile(os.path.join(work, "z.zip"), "w") as z:
+        z.writestr("z.dsk", disc)
+    with open(os.path.join(work, "z.zip"), "rb") as f:
+        archive = f.read()
+    with open(os.path.join(work, "t.cas"), "wb") as f:
+        f.write(disc)
+    ok = True
+
+    def run(args, script, want_lines):
+        nonlocal ok
+        with open(os.path.join(work, "s.stub"), "w") as f:
+            f.write(script)
+        r = subprocess.run([exe, "--headless", "--datadir", "D", "trs80"] + args + ["s.stub"], cwd=work,
+                           capture_output=True, timeout=60)
+        out = r.stdout.decode(errors="replace")
+        if r.returncode != 0 or any(line not in out.splitlines() for line in want_lines):
+            print("%s: exit %d, stdout:\n%s\nstderr:\n%s" % (args, r.returncode, out, r.stderr.decode(errors="replace")))
+            ok = False
+
+    run(["--disc0", "a.dsk", "--disc3", "sub/b.dsk"], DISC_SCRIPT % "a.dsk",
+        ["floppy 0: a.dsk", "floppy 3: b.dsk", "d: opened", "d: seek 0", "d: wrote 7 bytes"])
+    with open(os.path.join(work, "a.dsk"), "rb") as f:
+        if f.read() != disc[:256] + b"SECTOR\n" + disc[263:]:
+            print("a.dsk is not the disc written in place")
+            ok = False
+    run(["--disc1", "z.zip"], DISC_SCRIPT % "z.dsk", ["floppy 1: z.dsk", "d: opened", "d: wrote -1 bytes"])
+    with open(os.path.join(work, "z.zip"), "rb") as f:
+        if f.read() != archive:
+            print("the archive changed")
+            ok = False
+    # A disc whose own name would read as a recording goes by DISCn.dsk.
+    run(["--disc2", "t.cas"], "#!kivo-stub\n", ["floppy 2: DISC2.dsk"])
+    return 0 if ok else 1
+
+
 def exit_code(d, code, text, exe, args):
     run = subprocess.run([exe] + args, cwd=d, capture_output=True, timeout=60)
     err = run.stderr.decode(errors="replace")
@@ -130,6 +185,8 @@ def main(argv):
         return scripted(argv[2], argv[3], argv[4])
     if argv[1] == "list":
         return listing(argv[2])
+    if argv[1] == "discs":
+        return discs(argv[2], argv[3])
     if argv[1] == "exit":
         return exit_code(argv[2], argv[3], argv[4], argv[5], argv[6:])
     print(__doc__)

@@ -41,12 +41,14 @@ bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
     return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
 }
 
-bool directory_entry_matches(HostFile* f, int sector, int entry) {
+// 1 when directory entry `entry` is a system directory file, 0 when it is
+// not, -1 when it cannot be read (which ends the look at this record).
+int directory_entry(HostFile* f, int sector, int entry) {
     uint8_t e[16];
-    if (!read_at(f, sector * 256 + 32 * entry, e, sizeof e)) return false;
+    if (!read_at(f, sector * 256 + 32 * entry, e, sizeof e)) return -1;
     for (const char* name : DIRECTORY_NAMES)
-        if (std::memcmp(e + 5, name, 11) == 0) return true;
-    return false;
+        if (std::memcmp(e + 5, name, 11) == 0) return 1;
+    return 0;
 }
 
 void probe(uint8_t drive, HostFile* f) {
@@ -57,7 +59,8 @@ void probe(uint8_t drive, HostFile* f) {
         if (boot[0] != 0x00 || boot[1] != 0xFE || boot[2] != p[0]) continue;
         const int sector = p[4] + p[0] * p[5] * p[8];
         const int length = p[9] * p[8];
-        if (!directory_entry_matches(f, sector, 16) && !directory_entry_matches(f, sector, 24)) continue;
+        const int first = directory_entry(f, sector, 16);
+        if (first < 0 || (first == 0 && directory_entry(f, sector, 24) != 1)) continue;
         tracks[drive] = p[3];
         heads[drive] = p[4] > 18 ? 2 : 1;
         s_p_t[drive] = static_cast<uint8_t>(p[4] / heads[drive]);

@@ -68,6 +68,11 @@ std::vector<std::string> HostFiles::names() const {
 }
 
 void HostFiles::serve_memory(const std::string& name, const Bytes& bytes) {
+    for (size_t i = 0; i < memory_names.size(); ++i)
+        if (memory_names[i] == name) {
+            memory_files[i] = bytes;
+            return;
+        }
     memory_names.push_back(name);
     memory_files.push_back(bytes);
 }
