@@ -134,7 +134,9 @@ const std::vector<int>& drawn() { return cells; }
 
 HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) {
     auto it = cgfix::served().find(filename);
-    if (write || (filetype != FILETYPE_IMAGE && filetype != FILETYPE_DRIVE_IMAGE) || it == cgfix::served().end())
+    // Disc images open for writing too; what is written is dropped.
+    if ((write && filetype != FILETYPE_DRIVE_IMAGE) || (filetype != FILETYPE_IMAGE && filetype != FILETYPE_DRIVE_IMAGE) ||
+        it == cgfix::served().end())
         return nullptr;
     auto* f = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
     f->kind = HOSTFILE_MEMORY;

@@ -2,14 +2,17 @@
 // the real memory dispatch.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "chips/m6845.h"
+#include "chips/wd179x.h"
 #include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/inptport.h"
+#include "core/kivo.h"
 #include "core/memory.h"
 #include "cpu/tests/errorlog_capture.h"
 #include "cpu/z80/Z80.h"
@@ -309,6 +312,31 @@ TEST_F(Cgenie, TimerAndControllerInterruptsWaitForTheStatusRead) {
     cgenie_fdc_callback(1);
     cgenie_fdc_callback(0);
     EXPECT_EQ(peek(0xFFE0), 0x00);
+}
+
+// The machine has no shutdown: the end of its video undoes the wait state
+// the first init added to the Z80's cycle tables (later Z80 runs in the
+// process would be slowed) and closes the disc images.
+TEST_F(Cgenie, EndOfRunRestoresTheCycleTablesAndClosesTheDiscs) {
+    const int nop = z80::cycles_main[0x00], cb = z80::cycles_cb[0x00];
+    std::vector<uint8_t> disc(40 * 10 * 256);
+    cgfix::serve("drive0.dsk", disc);
+    std::strcpy(floppy_name[0], "drive0.dsk");
+    boot();
+    EXPECT_EQ(z80::cycles_main[0x00], nop + 1);
+    cgenie_init_machine(); // a reset adds nothing more
+    EXPECT_EQ(z80::cycles_main[0x00], nop + 1);
+    poke(0xFFE0, 0x01);
+    ASSERT_NE(wd179x_drive(0)->image_file, nullptr);
+    cgfix::stop();
+    EXPECT_EQ(wd179x_drive(0)->image_file, nullptr);
+    EXPECT_EQ(cgfix::open_files(), 0);
+    EXPECT_EQ(z80::cycles_main[0x00], nop);
+    EXPECT_EQ(z80::cycles_cb[0x00], cb);
+    floppy_name[0][0] = 0;
+    // The next run adds it again.
+    boot();
+    EXPECT_EQ(z80::cycles_main[0x00], nop + 1);
 }
 
 } // namespace
