@@ -2,6 +2,7 @@
 // the ports, the interrupts and the video hooks beside the 6845's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MemoryMapEntry;
@@ -39,6 +40,9 @@ extern const MemoryMapEntry cgenie_writemem[];
 extern const PortMapEntry cgenie_readport[];
 extern const PortMapEntry cgenie_writeport[];
 int cgenie_rom_load();
+// The loader's allocations of its three regions, for tests of running out
+// of memory; std::malloc.
+extern void* (*cgenie_malloc)(size_t bytes);
 int cgenie_rom_id(const char* name, const char* gamename);
 void cgenie_init_machine();
 // Port 0's switch bits from the working input table (the port itself is

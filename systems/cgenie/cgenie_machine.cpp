@@ -55,6 +55,8 @@ void read_optional(const char* name, unsigned char* to, int length) {
 
 } // namespace
 
+void* (*cgenie_malloc)(size_t bytes) = std::malloc;
+
 int cgenie_switches() {
     const InputPortEntry* in = Machine->input_ports;
     if (!in || (in->type & IPT_KIND_MASK) != PORT_START) return CGENIE_SW_FLOPPY | CGENIE_SW_DOS | CGENIE_SW_EXT | 0x1F;
@@ -70,7 +72,7 @@ int cgenie_rom_load() {
     control_port = 0;
     psg_a_out = psg_b_out = psg_a_inp = psg_b_inp = 0;
     cgenie_video_power_on();
-    unsigned char* mem = static_cast<unsigned char*>(std::malloc(CGENIE_MEMORY));
+    auto* mem = static_cast<unsigned char*>(cgenie_malloc(CGENIE_MEMORY));
     if (!mem) return load_failure(1, "CGENIE: out of memory\n");
     // The DOS and extension images start as empty ROM too, so that a
     // missing or short file leaves 0xFF.
@@ -93,7 +95,8 @@ int cgenie_rom_load() {
     ROM = RAM = mem;
     copy_rom_images(cgenie_switches());
 
-    auto* chargen = static_cast<unsigned char*>(std::calloc(CGENIE_CHARGEN, 1));
+    auto* chargen = static_cast<unsigned char*>(cgenie_malloc(CGENIE_CHARGEN));
+    if (chargen) std::memset(chargen, 0, CGENIE_CHARGEN);
     if (!chargen) {
         forget_region(0);
         ROM = RAM = nullptr;
@@ -110,7 +113,7 @@ int cgenie_rom_load() {
         if (n != CGENIE_FONT_FILE) code = load_failure(6, "CGENIE1.FNT is shorter than 2 KB\n");
     }
     if (code == 0) {
-        auto* pixels = static_cast<unsigned char*>(std::malloc(0x800));
+        auto* pixels = static_cast<unsigned char*>(cgenie_malloc(0x800));
         if (pixels) {
             for (int k = 0; k < 256; k++) std::memset(pixels + 8 * k, k, 8);
             new_memory_region(2, pixels, 0x800);

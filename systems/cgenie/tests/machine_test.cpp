@@ -2,6 +2,7 @@
 // the real memory dispatch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,33 +50,49 @@ class Cgenie : public ::testing::Test {
     }
 };
 
-// Every failure gives its code and line and leaves no region behind; a
-// missing DOS or extension ROM is no failure.
-TEST_F(Cgenie, LoadCodesForMissingAndShortFiles) {
+// Allocation n (from 0) of the loader fails.
+int alloc_count = 0, alloc_fail_at = -1;
+void* counting_malloc(size_t bytes) {
+    if (alloc_count++ == alloc_fail_at) return nullptr;
+    return std::malloc(bytes);
+}
+
+// Every failure gives its code and line and leaves no region behind (the
+// sanitized build checks that nothing leaks); a missing DOS or extension ROM
+// is no failure.
+TEST_F(Cgenie, LoadCodesForMissingAndShortFilesAndNoMemory) {
     const std::vector<uint8_t> rom = cgtest::read_file(CGENIE_ROMS "/cgenie/cgenie.rom");
     const std::vector<uint8_t> font = cgtest::read_file(CGENIE_ROMS "/cgenie/cgenie1.fnt");
     ASSERT_EQ(rom.size(), 0x4000u);
     struct Case {
         const char* what;
         int rom_bytes, font_bytes; // -1: absent
+        int failing_allocation;    // -1: none
         int code;
         const char* line;
     };
     const Case cases[] = {
-        {"all there", 0x4000, 0x800, 0, nullptr},
-        {"no ROM", -1, 0x800, 2, "CGENIE.ROM not found!\n"},
-        {"a byte short of a ROM", 0x3FFF, 0x800, 3, "CGENIE.ROM is shorter than 16 KB\n"},
-        {"no font", 0x4000, -1, 5, "CGENIE1.FNT not found!\n"},
-        {"a byte short of a font", 0x4000, 0x7FF, 6, "CGENIE1.FNT is shorter than 2 KB\n"},
+        {"all there", 0x4000, 0x800, -1, 0, nullptr},
+        {"no memory for the CPU's", 0x4000, 0x800, 0, 1, "CGENIE: out of memory\n"},
+        {"no ROM", -1, 0x800, -1, 2, "CGENIE.ROM not found!\n"},
+        {"a byte short of a ROM", 0x3FFF, 0x800, -1, 3, "CGENIE.ROM is shorter than 16 KB\n"},
+        {"no memory for the characters", 0x4000, 0x800, 1, 4, "CGENIE: out of memory\n"},
+        {"no font", 0x4000, -1, -1, 5, "CGENIE1.FNT not found!\n"},
+        {"a byte short of a font", 0x4000, 0x7FF, -1, 6, "CGENIE1.FNT is shorter than 2 KB\n"},
+        {"no memory for the graphics", 0x4000, 0x800, 2, 7, "CGENIE: out of memory\n"},
     };
+    cgenie_malloc = counting_malloc;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cgfix::stop();
         if (c.rom_bytes >= 0) cgfix::serve("cgenie.rom", {rom.begin(), rom.begin() + c.rom_bytes});
         if (c.font_bytes >= 0) cgfix::serve("cgenie1.fnt", {font.begin(), font.begin() + c.font_bytes});
         cputest::ErrorLogCapture log;
+        alloc_count = 0;
+        alloc_fail_at = c.failing_allocation;
         testing::internal::CaptureStdout();
         const int code = cgfix::start();
+        alloc_fail_at = -1;
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(cgfix::open_files(), 0);
@@ -90,6 +107,7 @@ TEST_F(Cgenie, LoadCodesForMissingAndShortFiles) {
             EXPECT_EQ(peek(0x3FFF), rom[0x3FFF]);
         }
     }
+    cgenie_malloc = std::malloc;
 }
 
 // The switches reach the load and the first init from the input table even
