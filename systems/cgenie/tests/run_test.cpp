@@ -401,16 +401,30 @@ TEST_F(CgenieRun, DosSwitchSelectsRomOrRamFromTheFirstFrame) {
     EXPECT_EQ(none.c000, std::vector<uint8_t>(0x2000, 0xFF));
 }
 
-// The graphics viewer on both sets, stepping set 1 through every colour
-// code it declares, ends with the run.
+// The graphics viewer (F5 in the run), stepped to set 1 and through every
+// colour code it declares, ends with the run; each viewer key is one wait.
 TEST_F(CgenieRun, GraphicsViewerStepsThroughBothSets) {
-    const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --datadir '" + scratch("data") +
-                            "' --rompath '" + roms +
-                            "' --keys SPACE,SPACE,SPACE,SPACE,F5,UP,RIGHT,UP,UP,UP,UP,DOWN,F5 --frames 320 cgenie >'" +
-                            scratch("run.log") + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << run_log();
+    write_script(scratch("f5.script"), "at 20 tap F5\n");
+    auto key_waits = [&](const std::string& script) {
+        const std::string trace = scratch("trace.txt");
+        std::remove(trace.c_str());
+        const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --datadir '" + scratch("data") +
+                                "' --rompath '" + roms + "' --trace '" + trace +
+                                "' --keys SPACE,SPACE,SPACE,SPACE,RIGHT,UP,UP,UP,UP,DOWN,F5 --frames 60 " + script +
+                                " cgenie >'" + scratch("run.log") + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run_log();
+        const std::vector<uint8_t> bytes = read_file(trace);
+        const std::string text(bytes.begin(), bytes.end());
+        int waits = 0;
+        for (size_t at = text.find("MSG_INPUT_UPDATE"); at != std::string::npos;
+             at = text.find("MSG_INPUT_UPDATE", at + 1))
+            waits++;
+        return waits;
+    };
+    const int pages = key_waits("");
+    const int with_viewer = key_waits("--script '" + scratch("f5.script") + "'");
+    EXPECT_GE(with_viewer - pages, 7) << "the viewer did not take its keys";
 }
 
 } // namespace
