@@ -357,4 +357,16 @@ TEST_F(Cgenie, EndOfRunRestoresTheCycleTablesAndClosesTheDiscs) {
     EXPECT_EQ(z80::cycles_main[0x00], nop + 1);
 }
 
+// A file still being played at the end of a run is closed with it.
+TEST_F(Cgenie, EndOfRunClosesTheCassetteBeingPlayed) {
+    cgfix::serve("KIVOCG.cas", std::vector<uint8_t>(64, 0x55));
+    boot();
+    ports[0] = 0xFF; // the cassette switch bit is always on
+    for (int i = 0; i < 6; i++) poke(0x41E8 + i, "KIVOCG"[i]);
+    for (int i = 0; i < 4; i++) in(0xFF);
+    ASSERT_EQ(cgfix::open_files(), 1) << "the poll did not open the recording";
+    cgfix::stop();
+    EXPECT_EQ(cgfix::open_files(), 0);
+}
+
 } // namespace
