@@ -7,6 +7,7 @@ extern const SystemDriver coleco_driver;
 extern const SystemDriver genesis_driver;
 extern const SystemDriver trs80_driver;
 extern const SystemDriver trs80_m3_driver;
+extern const SystemDriver cgenie_driver;
 
 const SystemDriver* const drivers[] = {
     &nes_driver,
@@ -14,5 +15,6 @@ const SystemDriver* const drivers[] = {
     &genesis_driver,
     &trs80_driver,
     &trs80_m3_driver,
+    &cgenie_driver,
     nullptr,
 };

@@ -1,11 +1,11 @@
-// What the machine core uses of the system drivers: their image loaders.
+// What the system drivers share with the machine core: the image names and
+// the per-frame input state.
 #pragma once
 
 #include "core/driver.h"
 
 extern char rom_name[2][NAME_FIELD];
 
-int cgenie_rom_load();
 
 int readinputport(int port);
 extern int framecount;
