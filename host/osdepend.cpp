@@ -162,6 +162,8 @@ int scrbitmap_dirty = 0;
 
 namespace {
 
+void lead_short_streams(); // before a hand-over (sound, below)
+
 // Speed display, kept for the whole program.
 int speed_on = 0;       // toggled by F7
 int speed_count = 0;    // hand-overs left to show it after F8
@@ -385,6 +387,7 @@ int osd_update_display() {
     if (!PixelArray[CurrentArray])
         return 0;
     PixelArray[CurrentArray]->background_pen = Machine->pens ? Machine->pens[0] : 0;
+    lead_short_streams();
     VSetPixelFrame();
     if (clear_due)
         osd_clearbitmap(BitMap);
@@ -668,6 +671,9 @@ SoundChannel* channel_of(int channel) {
     return &ChannelArray[CurrentArray]->channel[channel];
 }
 
+// Blocks joined into each channel's waiting stream since the last hand-over.
+int streamed_blocks[SOUND_CHANNELS];
+
 constexpr int32_t STREAMED = SOUND_CMD_LOOP | SOUND_CMD_FREQUENCY | SOUND_CMD_VOLUME | SOUND_CMD_NEW_DATA |
                              SOUND_CMD_DATA_COPIED;
 
@@ -687,6 +693,7 @@ void play(int channel, const signed char* data, int len, int freq, int volume, i
     int at = streamed && c->command == STREAMED ? c->length : 0;
     if (at < 0 || at > SOUND_CHANNEL_DATA)
         at = 0;
+    streamed_blocks[channel] = !streamed ? 0 : at == 0 ? 1 : streamed_blocks[channel] + 1;
     int n = len;
     if (at + n > SOUND_CHANNEL_DATA) {
         std::printf("audio clipping\n");
@@ -698,6 +705,29 @@ void play(int channel, const signed char* data, int len, int freq, int volume, i
     c->data = reinterpret_cast<intptr_t>(c->own_data);
     c->command = SOUND_CMD_FREQUENCY | SOUND_CMD_VOLUME | SOUND_CMD_NEW_DATA | SOUND_CMD_DATA_COPIED |
                  (loop ? SOUND_CMD_LOOP : 0);
+}
+
+// A hand-over stands for frameskip + 1 frames. A stream that began within
+// them, as every stream does in the first hand-over of a run, has fewer
+// blocks than that; left so, the host would play it out too early and fill
+// the rest of the hand-over by repeating it. Silence in front keeps it in
+// step with the frames.
+void lead_short_streams() {
+    if (!both_channels())
+        return;
+    const int frames = frameskip + 1;
+    for (int i = 0; i < SOUND_CHANNELS; ++i) {
+        SoundChannel& c = ChannelArray[CurrentArray]->channel[i];
+        const int blocks = streamed_blocks[i];
+        if (c.command != STREAMED || blocks <= 0 || blocks >= frames || c.length <= 0)
+            continue;
+        const int lead = c.length / blocks * (frames - blocks);
+        if (c.length + lead > SOUND_CHANNEL_DATA)
+            continue;
+        std::memmove(c.own_data + lead, c.own_data, static_cast<size_t>(c.length));
+        std::memset(c.own_data, 0, static_cast<size_t>(lead));
+        c.length += lead;
+    }
 }
 
 } // namespace

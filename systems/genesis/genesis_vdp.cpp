@@ -110,16 +110,20 @@ void set_register(int reg, int v) {
     }
 }
 
-// Two bytes at a and a + 1 of a target, each wrapped; colour RAM marks the
-// colour of each byte it takes.
-void put_word(unsigned char* target, int size, int a, unsigned word) {
-    const int hi = a & (size - 1), lo = (a + 1) & (size - 1);
-    target[hi] = static_cast<unsigned char>(word >> 8);
-    target[lo] = static_cast<unsigned char>(word);
+// Colour RAM marks the colour of each byte it takes.
+void mark_colours(const unsigned char* target, int hi, int lo) {
     if (target == vdp_cram) {
         dirty_colour[hi >> 1] = 1;
         dirty_colour[lo >> 1] = 1;
     }
+}
+
+// Two bytes at a and a + 1 of a target, each wrapped.
+void put_word(unsigned char* target, int size, int a, unsigned word) {
+    const int hi = a & (size - 1), lo = (a + 1) & (size - 1);
+    target[hi] = static_cast<unsigned char>(word >> 8);
+    target[lo] = static_cast<unsigned char>(word);
+    mark_colours(target, hi, lo);
 }
 
 unsigned get_word(const unsigned char* target, int size, int a) {
@@ -221,11 +225,9 @@ void genesis_vdp_data_w(int, int data) {
         default: break;
         }
         if (target) {
-            const int a = vdp_address;
-            unsigned char& hi = target[a & (size - 1)];
-            unsigned char& lo = target[(a + 1) & (size - 1)];
-            genesis_store_word(hi, lo, data);
-            put_word(target, size, a, static_cast<unsigned>(hi) << 8 | lo);
+            const int hi = vdp_address & (size - 1), lo = (vdp_address + 1) & (size - 1);
+            genesis_store_word(target[hi], target[lo], data);
+            mark_colours(target, hi, lo);
         }
         vdp_address = (vdp_address + vdp_auto_increment) & 0xFFFF;
         return;

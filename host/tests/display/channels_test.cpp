@@ -1,6 +1,7 @@
 // The sound channel services with the frame-skip mend, and the sample loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -71,6 +72,47 @@ TEST(Channels, CommandWordsAndFieldsOfEachService) {
             if (other != 3) {
                 EXPECT_EQ(host.records[0][other].command, 0);
             }
+    }
+}
+
+// A hand-over stands for frameskip + 1 frames; a stream that holds fewer
+// (it began within them) is handed over with silence in front, so that it
+// ends with the hand-over as a whole one does.
+TEST(Channels, AStreamThatBeganWithinAHandOverStartsLate) {
+    struct Case {
+        const char* name;
+        int skip, blocks;
+        int lead; // zero bytes in front of the blocks
+        bool streamed = true; // else one looped sample
+    } cases[] = {
+        {"every frame streamed", 2, 3, 0},
+        {"the first frame without", 2, 2, 366},
+        {"only the last frame", 3, 1, 3 * 366},
+        {"frame skip 0 never waits", 0, 1, 0},
+        {"a looped sample is no stream", 2, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayHost host;
+        ASSERT_NE(host.open(), nullptr);
+        frameskip = c.skip;
+        std::vector<signed char> all;
+        for (int b = 0; b < c.blocks; ++b) {
+            const std::vector<signed char> block = bytes(366, 1 + b * 50);
+            all.insert(all.end(), block.begin(), block.end());
+            if (c.streamed)
+                osd_play_streamed_sample(0, block.data(), 366, 21960, 255);
+            else
+                osd_play_sample(0, block.data(), 366, 21960, 255, 1);
+            osd_update_audio();
+        }
+        osd_update_display();
+        const SoundChannel& s = host.records[0][0];
+        EXPECT_EQ(host.frames[0].commands[0], 31);
+        ASSERT_EQ(s.length, c.lead + 366 * c.blocks);
+        EXPECT_EQ(std::count(s.own_data, s.own_data + c.lead, 0), c.lead);
+        EXPECT_EQ(std::memcmp(s.own_data + c.lead, all.data(), all.size()), 0);
+        frameskip = 0;
     }
 }
 

@@ -6,21 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "systems/tests/run_media.h"
+
 namespace gentest {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    }
-};
+using runmedia::Picture;
+using runmedia::read_file;
+using runmedia::read_png;
+using runmedia::read_wav; // 16-bit mono samples of a --wav file
 
-bool read_png(const std::string& path, Picture& out);
-// 16-bit mono samples of a --wav file.
-bool read_wav(const std::string& path, int& rate, std::vector<int16_t>& samples);
-std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A path in the running test's own scratch directory.

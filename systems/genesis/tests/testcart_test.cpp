@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -216,6 +217,26 @@ TEST_F(TestCart, TheWavHoldsBothTonesInTuneAndFrameSkipKeepsThem) {
         return std::sqrt(sum / static_cast<double>(to - from));
     };
     EXPECT_NEAR(level(k), level(s), level(s) * 0.05);
+    // Sample for sample: the tones start in the first frame, so the skipped
+    // run's first hand-over, which holds fewer frames of stream than it
+    // stands for, is heard. The pages before the run last three frames each
+    // in the skipped run, so its tones start later in the file. The last two
+    // samples of each unskipped frame are drawn across a block's end and may
+    // differ.
+    const size_t frame = static_cast<size_t>(rate) / 60;
+    size_t onset = 0, k_onset = 0;
+    while (onset < s.size() && s[onset] == s[0]) onset++;
+    while (k_onset < k.size() && k[k_onset] == k[0]) k_onset++;
+    ASSERT_LT(onset, from);
+    ASSERT_GE(k_onset, onset);
+    size_t differ = 0;
+    for (size_t i = 0; i + k_onset < k.size(); i++) {
+        const int d = std::abs(s[onset + i] - k[k_onset + i]);
+        if (d > 1 && (onset + i) % frame < frame - 2 && differ++ < 5)
+            ADD_FAILURE() << "sample " << i << " after the onset: " << s[onset + i] << " unskipped, " << k[k_onset + i]
+                          << " skipped";
+    }
+    EXPECT_EQ(differ, 0u);
 
     const std::string quiet = gentest::scratch("quiet.png");
     ASSERT_EQ(gentest::run_kivo("--nosound --frames 402 --png 400:'" + quiet + "'", GENESIS_TESTCART), 0);
