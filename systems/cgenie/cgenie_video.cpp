@@ -103,13 +103,17 @@ void cgenie_port_ff_w(int, int data) {
     if (changed & 0x18) {
         m6845_font_offset[2] = (data & 0x10) ? 0 : 0x80;
         m6845_font_offset[3] = (data & 0x08) ? 0 : 0x80;
-        if ((changed & 0x18) == 0x18) m6845_invalidate_range(0x80, 0xFF);
-        else if (changed & 0x10) m6845_invalidate_range(0x80, 0xBF);
-        else m6845_invalidate_range(0xC0, 0xFF);
     }
+    // A mode change redraws every cell, which covers the font banks too.
     if (changed & 0x20) {
         m6845_invalidate_range(0x00, 0xFF);
         m6845_mode_select(data & 0x20);
+    } else if ((changed & 0x18) == 0x18) {
+        m6845_invalidate_range(0x80, 0xFF);
+    } else if (changed & 0x10) {
+        m6845_invalidate_range(0x80, 0xBF);
+    } else if (changed & 0x08) {
+        m6845_invalidate_range(0xC0, 0xFF);
     }
     port_ff = data;
 }
