@@ -98,7 +98,9 @@ void m6845_register_w(int, int data) {
     case 0: case 2: case 4: case 5: case 7: case 9: recompute_offsets(); break;
     case 1: case 6: scrbitmap_dirty = 1; break;
     case 12: case 13: update_all = 1; break;
-    case 14: case 15:
+    // A cursor switched on must show where it already is: with the cursor
+    // off its cell is no longer redrawn every frame.
+    case 10: case 14: case 15:
         if (dirtybuffer) dirtybuffer[cursor_address()] = 1;
         break;
     default: break;
