@@ -6,6 +6,7 @@
 // there, so scrolling by a row redraws only what moved into view differently.
 #include "chips/m6845.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,7 +98,9 @@ void m6845_register_w(int, int data) {
     case 0: case 2: case 4: case 5: case 7: case 9: recompute_offsets(); break;
     case 1: case 6: scrbitmap_dirty = 1; break;
     case 12: case 13: update_all = 1; break;
-    case 14: case 15:
+    // A cursor switched on must show where it already is: with the cursor
+    // off its cell is no longer redrawn every frame.
+    case 10: case 14: case 15:
         if (dirtybuffer) dirtybuffer[cursor_address()] = 1;
         break;
     default: break;
@@ -139,7 +142,6 @@ void m6845_vh_screenrefresh(OsdBitmap* bitmap) {
         bool draw = dirtybuffer[p] != 0;
         if (!draw && update_all)
             draw = !shadowed || cleanbuffer[k] != videoram[p] || colorbuffer[k] != colorram[q];
-        const bool cursor_here = p == c && mode != CURSOR_NONE;
         if (!draw) continue;
         if (shadowed) {
             cleanbuffer[k] = videoram[p];
@@ -147,11 +149,8 @@ void m6845_vh_screenrefresh(OsdBitmap* bitmap) {
         }
         dirtybuffer[p] = 0;
         const int sx = 8 * x, sy = row * height + off_y;
-        ClipRect cell = {sx, sx + 7, sy, sy + height - 1};
-        if (cell.min_x < area.min_x) cell.min_x = area.min_x;
-        if (cell.max_x > area.max_x) cell.max_x = area.max_x;
-        if (cell.min_y < area.min_y) cell.min_y = area.min_y;
-        if (cell.max_y > area.max_y) cell.max_y = area.max_y;
+        const ClipRect cell = {std::max(sx, area.min_x), std::min(sx + 7, area.max_x), std::max(sy, area.min_y),
+                               std::min(sy + height - 1, area.max_y)};
         if (cell.min_x > cell.max_x || cell.min_y > cell.max_y) continue;
         const int code = videoram[p];
         if (graphics)
@@ -160,7 +159,7 @@ void m6845_vh_screenrefresh(OsdBitmap* bitmap) {
             drawgfx(bitmap, Machine->gfx[0], static_cast<unsigned>(code + m6845_font_offset[code >> 6]),
                     colorram[q] & 0x0F, 0, 0, sx, sy, &cell, DRAWMODE_OPAQUE, 0);
         osd_mark_dirty(cell.min_x, cell.min_y, cell.max_x, cell.max_y, 0);
-        if (cursor_here) {
+        if (p == c && mode != CURSOR_NONE) {
             dirtybuffer[p] = 1; // redrawn every frame, so moving away wipes it
             if (mode == CURSOR_STEADY) {
                 crt.cursor_shown = 1;
@@ -170,11 +169,11 @@ void m6845_vh_screenrefresh(OsdBitmap* bitmap) {
             }
             if (crt.cursor_shown) {
                 ClipRect clip = cell;
-                if (clip.min_y < sy + (crt.reg[10] & 0x0F)) clip.min_y = sy + (crt.reg[10] & 0x0F);
-                if (clip.max_y > sy + (crt.reg[11] & 0x0F)) clip.max_y = sy + (crt.reg[11] & 0x0F);
+                clip.min_y = std::max(clip.min_y, sy + (crt.reg[10] & 0x0F));
+                clip.max_y = std::min(clip.max_y, sy + (crt.reg[11] & 0x0F));
                 if (clip.min_y <= clip.max_y)
-                drawgfx(bitmap, Machine->gfx[0], CURSOR_ELEMENT, colorram[q] & 0x0F, 0, 0, sx, sy, &clip,
-                        DRAWMODE_OPAQUE, 0);
+                    drawgfx(bitmap, Machine->gfx[0], CURSOR_ELEMENT, colorram[q] & 0x0F, 0, 0, sx, sy, &clip,
+                            DRAWMODE_OPAQUE, 0);
             }
         }
     }

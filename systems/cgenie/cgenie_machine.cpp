@@ -35,9 +35,13 @@ int load_failure(int code, const char* line) {
     return code;
 }
 
-void forget_region(int region) {
-    std::free(Machine->memory_region[region]);
-    clear_memory_region(region);
+// Frees regions `last` down to 0 of a load that failed.
+void forget_regions(int last) {
+    for (int region = last; region >= 0; region--) {
+        std::free(Machine->memory_region[region]);
+        clear_memory_region(region);
+    }
+    ROM = RAM = nullptr;
 }
 
 void copy_rom_images(int switches) {
@@ -81,13 +85,13 @@ int cgenie_rom_load() {
 
     HostFile* f = osd_fopen(Machine->gamedrv->name, "cgenie.rom", FILETYPE_IMAGE, 0);
     if (!f) {
-        forget_region(0);
+        forget_regions(0);
         return load_failure(2, "CGENIE.ROM not found!\n");
     }
     const int got = osd_fread(f, mem, 0x4000);
     osd_fclose(f);
     if (got != 0x4000) {
-        forget_region(0);
+        forget_regions(0);
         return load_failure(3, "CGENIE.ROM is shorter than 16 KB\n");
     }
     read_optional("cgdos.rom", mem + CGENIE_DOS_IMAGE, 0x2000);
@@ -98,8 +102,7 @@ int cgenie_rom_load() {
     auto* chargen = static_cast<unsigned char*>(cgenie_malloc(CGENIE_CHARGEN));
     if (chargen) std::memset(chargen, 0, CGENIE_CHARGEN);
     if (!chargen) {
-        forget_region(0);
-        ROM = RAM = nullptr;
+        forget_regions(0);
         return load_failure(4, "CGENIE: out of memory\n");
     }
     new_memory_region(1, chargen, CGENIE_CHARGEN);
@@ -122,9 +125,7 @@ int cgenie_rom_load() {
         }
     }
     if (code != 0) {
-        forget_region(1);
-        forget_region(0);
-        ROM = RAM = nullptr;
+        forget_regions(1);
         return code;
     }
 
@@ -134,10 +135,7 @@ int cgenie_rom_load() {
             osd_fclose(cmd);
             if (code != 0) {
                 load_failure(code, "CGENIE: out of memory\n");
-                forget_region(2);
-                forget_region(1);
-                forget_region(0);
-                ROM = RAM = nullptr;
+                forget_regions(2);
             }
         }
     }

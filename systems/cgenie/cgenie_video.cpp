@@ -6,7 +6,6 @@
 #include "chips/m6845.h"
 #include "chips/wd179x.h"
 #include "core/common.h"
-#include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/generic.h"
 #include "core/inptport.h"
@@ -14,7 +13,6 @@
 #include "sound/dac.h"
 #include "systems/cgenie/cgenie.h"
 #include "systems/cgenie/cgenie_storage.h"
-#include "systems/storage/cassette.h"
 
 unsigned char* fontram;
 
@@ -42,17 +40,6 @@ void set_background(int data) {
     }
     osd_modify_pen(0, r, g, b);
     osd_modify_pen(Machine->pens[0], r, g, b);
-}
-
-// The cassette closes a file it plays only at a pause between two polls of
-// the input: one poll seen from far ahead in time is such a pause, and
-// plays nothing.
-int far_ahead() { return static_cast<int>(static_cast<unsigned>(cpu_gettotalcycles()) + 0x40000000u); }
-void close_playback() {
-    int (*clock)() = tape_clock;
-    tape_clock = far_ahead;
-    cgenie::tape_get_bit();
-    tape_clock = clock;
 }
 
 } // namespace
@@ -116,13 +103,17 @@ void cgenie_port_ff_w(int, int data) {
     if (changed & 0x18) {
         m6845_font_offset[2] = (data & 0x10) ? 0 : 0x80;
         m6845_font_offset[3] = (data & 0x08) ? 0 : 0x80;
-        if ((changed & 0x18) == 0x18) m6845_invalidate_range(0x80, 0xFF);
-        else if (changed & 0x10) m6845_invalidate_range(0x80, 0xBF);
-        else m6845_invalidate_range(0xC0, 0xFF);
     }
+    // A mode change redraws every cell, which covers the font banks too.
     if (changed & 0x20) {
         m6845_invalidate_range(0x00, 0xFF);
         m6845_mode_select(data & 0x20);
+    } else if ((changed & 0x18) == 0x18) {
+        m6845_invalidate_range(0x80, 0xFF);
+    } else if (changed & 0x10) {
+        m6845_invalidate_range(0x80, 0xBF);
+    } else if (changed & 0x08) {
+        m6845_invalidate_range(0xC0, 0xFF);
     }
     port_ff = data;
 }
@@ -131,8 +122,7 @@ void cgenie_port_ff_w(int, int data) {
 // its video.
 void cgenie_vh_stop() {
     m6845_vh_stop();
-    cgenie::tape_put_close();
-    close_playback();
+    cgenie::tape_put_close(); // and the tape being played
     wd179x_stop_drive();
     cgenie_machine_stop();
 }

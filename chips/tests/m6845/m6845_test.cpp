@@ -266,6 +266,19 @@ TEST_F(Crtc, CursorModesShowTheCursorInTheirPhases) {
     }
 }
 
+// Switching the cursor on shows it at once, though nothing marked its cell.
+TEST_F(Crtc, TurningTheCursorOnShowsItWithoutAMove) {
+    write(14, 0);
+    write(15, 41); // row 1, column 1
+    cram[41] = 2;
+    refresh();
+    refresh();
+    ASSERT_EQ(dirtybuffer[41], 0);
+    write(10, 0x60 | 2);
+    refresh();
+    EXPECT_EQ(pixel(8 * 5, 28 + 8 + 2), 3u);
+}
+
 TEST_F(Crtc, ZeroColumnsOrRowsLeaveOnlyTheBackground) {
     refresh();
     for (int r : {1, 6}) {
