@@ -178,42 +178,29 @@ const MachineDriver machine_driver_model3 = machine_driver(trs80_readmem_model3,
 namespace {
 // The people who wrote this system's emulation; no one else's.
 const char trs80_credits[] = "TRS-80 Model I and Model III driver:\n    the kivo developers\n";
+
+// The two models share the loader, the switches, the keyboard and the colours.
+constexpr SystemDriver system_driver(const char* description, const char* name, const MachineDriver* drv) {
+    return {
+        description,
+        name,
+        trs80_credits,
+        drv,
+        trs80_rom_load,
+        trs80_rom_id,
+        {1, 4, 0, 1, 0, 0},
+        nullptr,
+        nullptr,
+        trs80_input_ports,
+        nullptr,
+        trs80_palette,
+        trs80_colortable,
+        0,
+        nullptr,
+        nullptr,
+    };
+}
 } // namespace
 
-const SystemDriver trs80_driver = {
-    "Tandy TRS-80 Model I",
-    "trs80",
-    trs80_credits,
-    &machine_driver_model1,
-    trs80_rom_load,
-    trs80_rom_id,
-    {1, 4, 0, 1, 0, 0},
-    nullptr,
-    nullptr,
-    trs80_input_ports,
-    nullptr,
-    trs80_palette,
-    trs80_colortable,
-    0,
-    nullptr,
-    nullptr,
-};
-
-const SystemDriver trs80_m3_driver = {
-    "Tandy TRS-80 Model III",
-    "trs80_m3",
-    trs80_credits,
-    &machine_driver_model3,
-    trs80_rom_load,
-    trs80_rom_id,
-    {1, 4, 0, 1, 0, 0},
-    nullptr,
-    nullptr,
-    trs80_input_ports,
-    nullptr,
-    trs80_palette,
-    trs80_colortable,
-    0,
-    nullptr,
-    nullptr,
-};
+const SystemDriver trs80_driver = system_driver("Tandy TRS-80 Model I", "trs80", &machine_driver_model1);
+const SystemDriver trs80_m3_driver = system_driver("Tandy TRS-80 Model III", "trs80_m3", &machine_driver_model3);

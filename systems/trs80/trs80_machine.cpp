@@ -13,7 +13,6 @@
 #include "host/osdepend.h"
 #include "placeholders/systems.h"
 #include "sound/dac.h"
-#include "systems/storage/cassette.h"
 #include "systems/trs80/trs80.h"
 #include "systems/trs80/trs80_storage.h"
 
@@ -27,12 +26,6 @@ constexpr int MEMORY_SIZE = 0x10000;
 
 // The cassette output's level for the two output bits.
 constexpr int cassette_level[4] = {46, 0, 85, 0};
-
-// The cassette reader closes its file at a poll that comes a stop gap after
-// the one before; the shutdown makes two such polls on a clock of its own.
-constexpr unsigned PLAYBACK_STOP = 4000;
-unsigned stop_clock;
-int stop_clock_now() { return static_cast<int>(stop_clock); }
 
 // A missing or short file must say which one, since the error log is
 // usually closed; the log still gets the lines it always had.
@@ -103,16 +96,6 @@ void trs80_init_machine() {
 
 void trs80_shutdown_machine() {
     trs80::tape_put_close();
-    // The host closes every file at the end of a run: a playback file kept
-    // by the reader would be closed a second time in the next run. The
-    // second poll comes a stop gap after the first, whatever the first did.
-    int (*run_clock)() = tape_clock;
-    tape_clock = stop_clock_now;
-    stop_clock = 0;
-    trs80::tape_port_ff_r();
-    stop_clock = PLAYBACK_STOP;
-    trs80::tape_port_ff_r();
-    tape_clock = run_clock;
     wd179x_stop_drive();
 }
 

@@ -2,26 +2,28 @@
 // are read back cell by cell through the generated character set, and each
 // must equal the picture composed from the codes read.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/driver.h"
 #include "core/inptport.h"
+#include "systems/tests/run_media.h"
 #include "systems/trs80/tests/compose.h"
 #include "systems/trs80/tests/fixture.h"
 #include "systems/trs80/trs80.h"
 
 namespace {
 
+using runmedia::Picture;
+using runmedia::read_file;
+using runmedia::read_png;
 using trs80test::Look;
 
 constexpr int W = 768, H = 576, CELLS = 1024;
@@ -31,10 +33,6 @@ const char* const systems[] = {"trs80", "trs80_m3"};
 std::string test_dir = TRS80_RUN_SCRATCH;
 std::string scratch(const std::string& name) { return test_dir + "/" + name; }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -42,28 +40,6 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::trunc);
     out << text;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    }
-};
-
-bool read_png(const std::string& path, Picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
 }
 
 uint32_t pen_rgb(int pen) {
