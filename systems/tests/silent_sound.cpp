@@ -1,10 +1,9 @@
 // The host's sound side for machines run with the sample rate 0: nothing is
-// played, no samples are found.
+// played, no samples are found. The streams are apart (silent_streams.cpp),
+// for a test that keeps what is streamed.
 #include "host/osdepend.h"
 
 unsigned char No_FM = 1;
-void osd_play_streamed_sample(int, const signed char*, int, int, int) {}
-void osd_play_streamed_sample_16(int, const signed short*, int, int, int) {}
 void osd_update_audio() {}
 void osd_ym2203_write(int, int, int) {}
 void osd_ym2203_update() {}

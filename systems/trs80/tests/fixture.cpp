@@ -151,27 +151,14 @@ HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) 
 
 int osd_fwrite(HostFile*, const void*, int) { return 0; }
 
-// ---- The host's sound side: the DAC's blocks are kept -------------------------------
+// ---- The host's sound side: the DAC's blocks are kept, the rest is the silent one ------
 
-unsigned char No_FM = 1;
 void osd_play_streamed_sample(int, const signed char* data, int len, int, int) {
     trs80test::blocks.emplace_back(data, data + len);
 }
 void osd_play_streamed_sample_16(int, const signed short* data, int len, int, int) {
     trs80test::blocks.emplace_back(data, data + len);
 }
-void osd_update_audio() {}
-void osd_ym2203_write(int, int, int) {}
-void osd_ym2203_update() {}
-void osd_play_sample(int, const signed char*, int, int, int, int) {}
-void osd_adjust_sample(int, int, int) {}
-void osd_stop_sample(int) {}
-int osd_get_sample_status(int) { return -1; }
-int osd_ym3812_status() { return 0; }
-int osd_ym3812_read() { return 0; }
-void osd_ym3812_control(int) {}
-void osd_ym3812_write(int) {}
-SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
 // ---- The run unit's hooks of the scheduler: each frame refreshes the screen ----------
 
