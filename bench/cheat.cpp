@@ -13,17 +13,12 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include "bench/bench_machine.h"
+#include "bench/whole_run.h"
 #include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
-#include "bench/bench_machine.h"
 #include "core/memory.h"
-#include "host/osdepend.h"
-#include "platform/finder.h"
-#include "platform/hostcore.h"
 #include "ui/cheat.h"
 #include "ui/usrintrf.h"
 
@@ -75,16 +70,15 @@ double do_cheat_alone(int calls) {
     return took.count() > 0 ? calls / took.count() : 0;
 }
 
-constexpr int PAGES = 10;     // hand-overs left to the notice and information pages
-constexpr int SETTLE = 400;   // hand-overs after the TAB that the cheat pages take
+constexpr int SETTLE = 400; // hand-overs after the TAB that the cheat pages take
 
 // Frames per second of a whole run of the test cartridge over `frames`
 // hand-overs once the cheats are set, or a negative number when it fails.
-double whole_run(int frames) {
-    char dir[] = "/tmp/kivo-bench-cheat-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
+double cheat_run(int frames) {
+    const BenchTempDir dir("cheat");
+    if (dir.path.empty()) return -1;
     const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(dir.path);
     // Ten cheats on the cartridge's RAM, of every lasting type (type 1
     // leaves after its write).
     constexpr int types[10] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -101,13 +95,7 @@ double whole_run(int frames) {
     menu.insert(menu.end(), {OSD_KEY_ESC, OSD_KEY_ESC, OSD_KEY_ESC});
     int tapped = 0;
     bool fresh = false; // a key pressed at a hand-over stays down past that message
-    HostSetup setup;
-    setup.finder.datadir = std::string(dir) + "/data";
-    HostRunSpec spec;
-    spec.system = "nes";
-    setup.runs.push_back(spec);
-    setup.watchdog_seconds = 30;
-    setup.require_display = true;
+    HostSetup setup = whole_run_setup("nes", dir.path);
     auto release = [&tapped] {
         if (tapped) host_set_key(tapped, false);
         tapped = 0;
@@ -130,41 +118,22 @@ double whole_run(int frames) {
             host_set_key(tapped, true);
         }
     };
-    int64_t emulated = 0;
-    std::chrono::steady_clock::time_point start, end;
-    setup.front.frame = [&](const HostFrame& f) {
-        if (f.index == PAGES) {
+    const double fps = whole_run_measure("cheat", setup, WHOLE_RUN_PAGES + SETTLE, frames, [&](const HostFrame& f) {
+        if (f.index == WHOLE_RUN_PAGES) {
             menu_open = true;
             host_set_key(OSD_KEY_TAB, true);
             tapped = OSD_KEY_TAB;
             fresh = true;
         }
-        if (f.index == PAGES + SETTLE) start = std::chrono::steady_clock::now();
-        if (f.index == PAGES + SETTLE + frames) {
-            end = std::chrono::steady_clock::now();
-            host_set_key(0, true);
-        }
-        emulated += f.frameskip + 1;
-        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
-    };
-    const HostOutcome out = hostcore_run(setup);
-    if (out.task_running) {
-        std::fprintf(stderr, "cheat: the emulator did not end its run\n");
-        std::fflush(nullptr);
-        _exit(1);
-    }
-    for (int k = 0; k < 256; k++) host_set_key(k, false);
+    });
     std::filesystem::current_path(home);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    if (out.code != HOST_EXIT_OK || end == std::chrono::steady_clock::time_point{}) return -1;
+    if (fps < 0) return -1;
     // The pages must have set what is measured.
     if (!menu.empty() || CheatTotal != MAX_ACTIVE_CHEATS || !WatchesFlag) {
         std::fprintf(stderr, "cheat: the pages left %d active cheats\n", CheatTotal);
         return -1;
     }
-    const std::chrono::duration<double> took = end - start;
-    return took.count() > 0 ? frames / took.count() : 0;
+    return fps;
 }
 
 } // namespace
@@ -184,14 +153,12 @@ int bench_cheat(int argc, char** argv) {
         return 1;
     }
     std::printf("cheat_docheat %.0f calls/s\n", calls);
-    const double fps = whole_run(frames);
+    const double fps = cheat_run(frames);
     if (fps < 0) {
         std::fprintf(stderr, "cheat: the whole run failed\n");
         return 1;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("cheat_peak_memory %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("cheat_peak_memory %.1f MB\n", peak_rss_kb() / 1024.0);
     std::printf("cheat_run_fps %.0f frames/s\n", fps);
     return 0;
 }

@@ -18,15 +18,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/whole_run.h"
 #include "core/common.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
 #include "core/memory.h"
-#include "host/osdepend.h"
-#include "platform/finder.h"
-#include "platform/hostcore.h"
 #include "systems/nes/nes.h"
 
 namespace {
@@ -114,72 +110,6 @@ double run(const std::vector<unsigned char>& image, int frames) {
     return fps;
 }
 
-constexpr int PAGES = 10; // hand-overs left to the notice and information pages
-
-// Frames per second of a whole headless run of `image` (the built-in test
-// cartridge when empty) over `frames` hand-overs after the pages, or a
-// negative number when the run fails.
-double whole_run(const std::string& image, int frames) {
-    char dir[] = "/tmp/kivo-bench-nes-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
-    int taps = 0;
-    bool tapped = false;
-    HostSetup setup;
-    setup.finder.datadir = std::string(dir) + "/data"; // no saved switch settings
-    if (!image.empty()) setup.finder.image = {finder_alias(image, "IMAGE"), image, "", false};
-    HostRunSpec spec;
-    spec.system = "nes";
-    setup.runs.push_back(spec);
-    setup.watchdog_seconds = 30;
-    setup.require_display = true;
-
-    // The pages wait for keys: each input ask that finds none down gets a
-    // space, let go at the next message, or once the emulator falls silent
-    // (a wait for the key to go up asks for nothing), as `--keys` does.
-    setup.front.poll_ms = 20;
-    setup.front.poll = [&tapped] {
-        if (tapped) host_set_key(OSD_KEY_SPACE, false);
-        tapped = false;
-    };
-    setup.front.message = [&](uint32_t id) {
-        if (tapped) {
-            host_set_key(OSD_KEY_SPACE, false);
-            tapped = false;
-        } else if (id == MSG_INPUT_UPDATE && taps < 4 && !host_key(OSD_KEY_SPACE)) {
-            host_set_key(OSD_KEY_SPACE, true);
-            tapped = true;
-            taps++;
-        }
-    };
-    int64_t emulated = 0;
-    std::chrono::steady_clock::time_point start, end;
-    setup.front.frame = [&](const HostFrame& f) {
-        if (f.index == PAGES) start = std::chrono::steady_clock::now();
-        if (f.index == PAGES + frames) {
-            end = std::chrono::steady_clock::now();
-            host_set_key(0, true);
-        }
-        emulated += f.frameskip + 1;
-        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
-    };
-    // As `kivo --headless` does: the mix (and what a front end would write)
-    // is made once the hand-over is answered.
-    setup.front.output = [](const HostFrame&) {};
-    const HostOutcome out = hostcore_run(setup);
-    if (out.task_running) {
-        // The emulator is stuck: its thread cannot be joined, so leave now.
-        std::fprintf(stderr, "nes: the emulator did not end its run\n");
-        std::fflush(nullptr);
-        _exit(1);
-    }
-    for (int k = 0; k < 256; k++) host_set_key(k, false);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    if (out.code != HOST_EXIT_OK || end == std::chrono::steady_clock::time_point{}) return -1;
-    const std::chrono::duration<double> took = end - start;
-    return took.count() > 0 ? frames / took.count() : 0;
-}
-
 } // namespace
 
 int bench_nes(int argc, char** argv) {
@@ -217,7 +147,7 @@ int bench_nes(int argc, char** argv) {
                 std::fprintf(stderr, "nes: %s does not load\n", name.c_str());
                 return 1;
             }
-            const double w = whole_run(path, frames);
+            const double w = whole_run("nes", "nes", path, frames);
             if (w < 0) {
                 std::fprintf(stderr, "nes: the whole run of %s failed\n", name.c_str());
                 return 1;

@@ -17,18 +17,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include "host/osdepend.h"
-#include "platform/finder.h"
-#include "platform/hostcore.h"
+#include "bench/whole_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int PAGES = 10; // hand-overs left to the notice and information pages
 constexpr size_t ROM_SIZE = 0x3000;
 
 std::string testdata(const char* file) {
@@ -41,64 +37,6 @@ std::string testdata(const char* file) {
 std::string build_roms() {
     std::error_code e;
     return (fs::read_symlink("/proc/self/exe", e).parent_path() / "roms").string();
-}
-
-// Frames per second of a whole run of `system` over `frames` hand-overs
-// after the pages, or a negative number when the run fails.
-double whole_run(const std::string& system, const std::string& rompath, const std::string& image, int frames) {
-    char dir[] = "/tmp/kivo-bench-trs80-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
-    int taps = 0;
-    bool tapped = false;
-    HostSetup setup;
-    setup.finder.datadir = std::string(dir) + "/data";
-    setup.finder.rompaths = {rompath};
-    if (!image.empty()) setup.finder.image = {finder_alias(image, "IMAGE"), image, "", false};
-    HostRunSpec spec;
-    spec.system = system;
-    setup.runs.push_back(spec);
-    setup.watchdog_seconds = 30;
-    setup.require_display = true;
-    // The pages wait for keys: each input ask that finds none down gets a
-    // space, let go at the next message, as `--keys` does.
-    setup.front.poll_ms = 20;
-    setup.front.poll = [&tapped] {
-        if (tapped) host_set_key(OSD_KEY_SPACE, false);
-        tapped = false;
-    };
-    setup.front.message = [&](uint32_t id) {
-        if (tapped) {
-            host_set_key(OSD_KEY_SPACE, false);
-            tapped = false;
-        } else if (id == MSG_INPUT_UPDATE && taps < 4 && !host_key(OSD_KEY_SPACE)) {
-            host_set_key(OSD_KEY_SPACE, true);
-            tapped = true;
-            taps++;
-        }
-    };
-    int64_t emulated = 0;
-    std::chrono::steady_clock::time_point start, end;
-    setup.front.frame = [&](const HostFrame& f) {
-        if (f.index == PAGES) start = std::chrono::steady_clock::now();
-        if (f.index == PAGES + frames) {
-            end = std::chrono::steady_clock::now();
-            host_set_key(0, true);
-        }
-        emulated += f.frameskip + 1;
-        return static_cast<int32_t>(emulated * 1000 / f.frames_per_second);
-    };
-    const HostOutcome out = hostcore_run(setup);
-    if (out.task_running) {
-        std::fprintf(stderr, "trs80: the emulator did not end its run\n");
-        std::fflush(nullptr);
-        _exit(1);
-    }
-    for (int k = 0; k < 256; k++) host_set_key(k, false);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    if (out.code != HOST_EXIT_OK || end == std::chrono::steady_clock::time_point{}) return -1;
-    const std::chrono::duration<double> took = end - start;
-    return took.count() > 0 ? frames / took.count() : 0;
 }
 
 // A ROM directory for the Model I holding the diagnostic ROM padded to
@@ -149,7 +87,7 @@ int bench_trs80(int argc, char** argv) {
     double model1 = 0;
     int result = 0;
     for (const Run& r : runs) {
-        const double fps = whole_run(r.system, r.rompath, r.image, frames);
+        const double fps = whole_run("trs80", r.system, r.image, frames, r.rompath);
         if (fps < 0) {
             std::fprintf(stderr, "trs80: the whole run %s failed\n", r.name.c_str());
             result = 1;
@@ -163,9 +101,7 @@ int bench_trs80(int argc, char** argv) {
         fs::remove_all(made, ignored);
     }
     if (result != 0) return result;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("trs80_peak_rss %ld MB\n", usage.ru_maxrss / 1024);
+    std::printf("trs80_peak_rss %ld MB\n", peak_rss_kb() / 1024);
     std::printf("trs80_fps %.0f frames/s\n", model1);
     return 0;
 }

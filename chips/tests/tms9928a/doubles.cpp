@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <utility>
 
 #include "chips/TMS9928A.h"
@@ -79,21 +78,8 @@ int Chip::differences(const char* what) const {
 
 } // namespace tmstest
 
-// ---- The host's bitmaps, and the run unit's frame counters --------------------------
+// ---- The host's bitmaps (the shared plain rows), the run unit's frame counters ------
 
-OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
-    if (Machine->orientation & ORIENT_SWAP_XY) std::swap(width, height);
-    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(depth / 8);
-    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * static_cast<size_t>(height)));
-    b->width = width;
-    b->height = height;
-    b->depth = depth;
-    b->line = reinterpret_cast<unsigned char**>(b + 1);
-    for (int r = 0; r < height; r++) b->line[r] = reinterpret_cast<unsigned char*>(b) + table + row * r;
-    return b;
-}
-void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
 void osd_mark_dirty(int, int, int, int, int) {}
 int framecount;
 int frameskip;

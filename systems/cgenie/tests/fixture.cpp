@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "chips/m6845.h"
 #include "core/common.h"
@@ -18,6 +17,7 @@
 #include "sound/ay8910.h"
 #include "systems/cgenie/cgenie.h"
 #include "systems/cgenie/tests/picture.h"
+#include "systems/tests/served_files.h"
 
 namespace cgfix {
 
@@ -27,11 +27,6 @@ std::vector<PenChange> pen_changes;
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>>& served() {
-    static std::map<std::string, std::vector<uint8_t>> files;
-    return files;
-}
-int opened;
 bool running;
 std::vector<InputPortEntry> input_table;
 unsigned short pens[CGENIE_COLORS];
@@ -41,8 +36,8 @@ std::vector<int> cells;
 
 } // namespace
 
-void serve(const std::string& name, const std::vector<uint8_t>& bytes) { served()[name] = bytes; }
-int open_files() { return opened; }
+void serve(const std::string& name, const std::vector<uint8_t>& bytes) { servedfiles::serve(name, bytes); }
+int open_files() { return servedfiles::open_files(); }
 
 void serve_media() {
     serve("cgenie.rom", cgtest::read_file(CGENIE_ROMS "/cgenie/cgenie.rom"));
@@ -108,7 +103,7 @@ void stop() {
     Machine->gamedrv = nullptr;
     Machine->input_ports = nullptr;
     Machine->orientation = 0;
-    served().clear();
+    servedfiles::unserve_all();
     std::memset(ports, 0, sizeof ports);
 }
 
@@ -130,64 +125,16 @@ const std::vector<int>& drawn() { return cells; }
 
 } // namespace cgfix
 
-// ---- The host's file functions, over the served files --------------------------------
+// ---- The host's file functions, over the shared served files; the sound side silent ----
 
 HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) {
-    auto it = cgfix::served().find(filename);
     // Disc images open for writing too; what is written is dropped.
-    if ((write && filetype != FILETYPE_DRIVE_IMAGE) || (filetype != FILETYPE_IMAGE && filetype != FILETYPE_DRIVE_IMAGE) ||
-        it == cgfix::served().end())
+    if ((write && filetype != FILETYPE_DRIVE_IMAGE) || (filetype != FILETYPE_IMAGE && filetype != FILETYPE_DRIVE_IMAGE))
         return nullptr;
-    auto* f = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
-    f->kind = HOSTFILE_MEMORY;
-    f->length = static_cast<int32_t>(it->second.size());
-    f->data = static_cast<unsigned char*>(std::malloc(it->second.size() + 1));
-    if (!it->second.empty()) std::memcpy(f->data, it->second.data(), it->second.size());
-    cgfix::opened++;
-    return f;
-}
-
-int osd_fread(HostFile* f, void* buffer, int length) {
-    if (length < 1 || f->position >= f->length) return 0;
-    const int n = std::min(length, f->length - f->position);
-    std::memcpy(buffer, f->data + f->position, static_cast<size_t>(n));
-    f->position += n;
-    return n;
+    return servedfiles::open_served(filename);
 }
 
 int osd_fwrite(HostFile*, const void*, int) { return 0; }
-
-int osd_fseek(HostFile* f, int offset, int whence) {
-    const int base = whence == 0 ? 0 : whence == 1 ? f->position : f->length;
-    if (base + offset < 0) return -1;
-    f->position = base + offset;
-    return 0;
-}
-
-void osd_fclose(HostFile* f) {
-    if (f == nullptr) return;
-    std::free(f->data);
-    std::free(f);
-    cgfix::opened--;
-}
-
-// ---- The host's sound side: the machine runs here with the sample rate 0 -------------
-
-unsigned char No_FM = 1;
-void osd_play_streamed_sample(int, const signed char*, int, int, int) {}
-void osd_play_streamed_sample_16(int, const signed short*, int, int, int) {}
-void osd_update_audio() {}
-void osd_ym2203_write(int, int, int) {}
-void osd_ym2203_update() {}
-void osd_play_sample(int, const signed char*, int, int, int, int) {}
-void osd_adjust_sample(int, int, int) {}
-void osd_stop_sample(int) {}
-int osd_get_sample_status(int) { return -1; }
-int osd_ym3812_status() { return 0; }
-int osd_ym3812_read() { return 0; }
-void osd_ym3812_control(int) {}
-void osd_ym3812_write(int) {}
-SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
 // ---- The run unit's and the host's globals the machine reads --------------------------
 
@@ -201,25 +148,8 @@ int framecount;
 int frameskip = 0;
 int scrbitmap_dirty;
 
-// ---- Bitmaps: plain rows, as the host lays them out; marks and pens recorded -----------
+// ---- Bitmaps: the shared plain rows; marks and pens recorded --------------------------
 
-OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
-    if (Machine->orientation & ORIENT_SWAP_XY) std::swap(width, height);
-    if (width < 1 || height < 1) return nullptr;
-    depth = depth == 16 ? 16 : 8;
-    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(depth / 8);
-    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * static_cast<size_t>(height)));
-    if (!b) return nullptr;
-    b->width = width;
-    b->height = height;
-    b->depth = depth;
-    b->line = reinterpret_cast<unsigned char**>(b + 1);
-    for (int r = 0; r < height; r++) b->line[r] = reinterpret_cast<unsigned char*>(b) + table + row * r;
-    return b;
-}
-
-void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
 void osd_mark_dirty(int x1, int y1, int x2, int y2, int) { cgfix::marks.push_back({x1, y1, x2, y2}); }
 void osd_modify_pen(int pen, unsigned char r, unsigned char g, unsigned char b) {
     cgfix::pen_changes.push_back({pen, r, g, b});

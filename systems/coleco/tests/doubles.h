@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "systems/tests/served_files.h"
+
 namespace colecohost {
 
 // Files osd_fopen finds by name.
-void serve(const std::string& name, const std::vector<uint8_t>& bytes);
-void unserve_all();
-int open_files(); // opened and not yet closed
+using servedfiles::open_files; // opened and not yet closed
+using servedfiles::serve;
+using servedfiles::unserve_all;
 
 // coleco_load_rom with `cartridge` as the image name ("" for none).
 int load(const std::string& cartridge);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <utility>
 
 #include "core/cpuintrf.h"
 #include "core/driver.h"
@@ -23,19 +21,11 @@ std::array<uint32_t, 256> pen_rgb;
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>>& served() {
-    static std::map<std::string, std::vector<uint8_t>> images;
-    return images;
-}
-int opened;
 bool running, video;
 int frames_seen, frames_wanted;
 std::array<unsigned short, 64> pens;
 
 } // namespace
-
-void serve(const std::string& name, const std::vector<uint8_t>& bytes) { served()[name] = bytes; }
-int open_files() { return opened; }
 
 std::vector<uint8_t> numbered_image(size_t size, bool sega) {
     std::vector<uint8_t> image(size);
@@ -92,66 +82,18 @@ void stop() {
     for (auto& b : cpu_bankbase) b = nullptr;
     Machine->drv = nullptr;
     Machine->gamedrv = nullptr;
-    served().clear();
+    servedfiles::unserve_all();
     ports.fill(0);
     rom_name[0][0] = 0;
 }
 
 } // namespace gentest
 
-// ---- The host's file functions, over the served images ----------------------------
+// ---- The host's file functions: the served images, read-only ---------------------
 
 HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) {
-    auto it = gentest::served().find(filename);
-    if (write || filetype != FILETYPE_IMAGE || it == gentest::served().end()) return nullptr;
-    auto* f = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
-    f->kind = HOSTFILE_MEMORY;
-    f->length = static_cast<int32_t>(it->second.size());
-    f->data = static_cast<unsigned char*>(std::malloc(it->second.size() + 1));
-    if (!it->second.empty()) std::memcpy(f->data, it->second.data(), it->second.size());
-    gentest::opened++;
-    return f;
+    return write || filetype != FILETYPE_IMAGE ? nullptr : servedfiles::open_served(filename);
 }
-
-int osd_fread(HostFile* f, void* buffer, int length) {
-    if (length < 1 || f->position >= f->length) return 0;
-    const int n = std::min(length, f->length - f->position);
-    std::memcpy(buffer, f->data + f->position, static_cast<size_t>(n));
-    f->position += n;
-    return n;
-}
-
-int osd_fseek(HostFile* f, int offset, int whence) {
-    const int base = whence == 0 ? 0 : whence == 1 ? f->position : f->length;
-    if (base + offset < 0) return -1;
-    f->position = base + offset;
-    return 0;
-}
-
-void osd_fclose(HostFile* f) {
-    if (f == nullptr) return;
-    std::free(f->data);
-    std::free(f);
-    gentest::opened--;
-}
-
-// ---- The host's sound side: these runs have the sample rate 0 ------------------------
-
-unsigned char No_FM = 1;
-void osd_play_streamed_sample(int, const signed char*, int, int, int) {}
-void osd_play_streamed_sample_16(int, const signed short*, int, int, int) {}
-void osd_update_audio() {}
-void osd_ym2203_write(int, int, int) {}
-void osd_ym2203_update() {}
-void osd_play_sample(int, const signed char*, int, int, int, int) {}
-void osd_adjust_sample(int, int, int) {}
-void osd_stop_sample(int) {}
-int osd_get_sample_status(int) { return -1; }
-int osd_ym3812_status() { return 0; }
-int osd_ym3812_read() { return 0; }
-void osd_ym3812_control(int) {}
-void osd_ym3812_write(int) {}
-SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
 // ---- The run unit's hooks of the scheduler: run_frames ends the run ----------------------
 
@@ -163,25 +105,8 @@ char rom_name[2][NAME_FIELD];
 int framecount;
 int frameskip = 0;
 
-// ---- Bitmaps and pens -----------------------------------------------------------------
+// ---- Bitmaps (the shared plain rows) and pens -------------------------------------------
 
-OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
-    if (Machine->orientation & ORIENT_SWAP_XY) std::swap(width, height);
-    if (width < 1 || height < 1) return nullptr;
-    depth = depth == 16 ? 16 : 8;
-    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(depth / 8);
-    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * static_cast<size_t>(height)));
-    if (!b) return nullptr;
-    b->width = width;
-    b->height = height;
-    b->depth = depth;
-    b->line = reinterpret_cast<unsigned char**>(b + 1);
-    for (int r = 0; r < height; r++) b->line[r] = reinterpret_cast<unsigned char*>(b) + table + row * r;
-    return b;
-}
-
-void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
 void osd_mark_dirty(int, int, int, int, int) {}
 void osd_modify_pen(int pen, unsigned char red, unsigned char green, unsigned char blue) {
     if (pen >= 0 && pen < 256) gentest::pen_rgb[static_cast<size_t>(pen)] = static_cast<uint32_t>(red << 16 | green << 8 | blue);

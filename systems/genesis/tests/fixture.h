@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "systems/genesis/tests/interleave.h"
+#include "systems/tests/served_files.h"
 
 namespace gentest {
 
 // Images osd_fopen finds by name; cleared by stop().
-void serve(const std::string& name, const std::vector<uint8_t>& bytes);
-int open_files(); // opened and not yet closed
+using servedfiles::open_files; // opened and not yet closed
+using servedfiles::serve;
 
 // The values readinputport gives, 0 until set.
 extern std::array<int, 4> ports;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/driver.h"
+#include "systems/tests/served_files.h"
 
 namespace nestest {
 
 // Images osd_fopen finds by name; cleared by unserve_all.
-void serve(const std::string& name, const std::vector<uint8_t>& bytes);
-void unserve_all();
-int open_files(); // opened and not yet closed
+using servedfiles::open_files;
+using servedfiles::serve;
+using servedfiles::unserve_all;
 
 // An iNES image in which every byte of 8 KB PRG bank n is n and every byte
 // of 1 KB CHR bank n is n.

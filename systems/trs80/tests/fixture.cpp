@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <utility>
 
 #include "core/common.h"
@@ -16,16 +15,13 @@
 #include "placeholders/systems.h"
 #include "sound/sndintrf.h"
 #include "systems/trs80/trs80.h"
+#include "systems/tests/served_files.h"
 
 namespace trs80test {
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>>& served() {
-    static std::map<std::string, std::vector<uint8_t>> files;
-    return files;
-}
-int opened;
+using servedfiles::served;
 bool running, video, sound;
 std::array<int, 16> ports;
 int frames_left, frames_run;
@@ -37,8 +33,8 @@ std::array<unsigned short, 16> colortable;
 
 } // namespace
 
-void serve(const std::string& name, const std::vector<uint8_t>& bytes) { served()[name] = bytes; }
-int open_files() { return opened; }
+void serve(const std::string& name, const std::vector<uint8_t>& bytes) { servedfiles::serve(name, bytes); }
+int open_files() { return servedfiles::open_files(); }
 void set_port(int port, int value) { ports[static_cast<size_t>(port)] = value; }
 
 std::vector<uint8_t> build_file(const std::string& relative) {
@@ -146,66 +142,23 @@ int pixel(int x, int y) {
 
 } // namespace trs80test
 
-// ---- The host's file functions, over the served files ------------------------------
+// ---- The host's file functions, over the shared served files ------------------------
 
 // A disc image is opened for writing too; this double serves it read-only.
 HostFile* osd_fopen(const char*, const char* filename, int filetype, int write) {
-    auto it = trs80test::served().find(filename);
-    if ((write && filetype != FILETYPE_DRIVE_IMAGE) || it == trs80test::served().end()) return nullptr;
-    auto* f = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
-    f->kind = HOSTFILE_MEMORY;
-    f->length = static_cast<int32_t>(it->second.size());
-    f->data = static_cast<unsigned char*>(std::malloc(it->second.size() + 1));
-    if (!it->second.empty()) std::memcpy(f->data, it->second.data(), it->second.size());
-    trs80test::opened++;
-    return f;
-}
-
-int osd_fread(HostFile* f, void* buffer, int length) {
-    if (length < 1 || f->position >= f->length) return 0;
-    const int n = std::min(length, f->length - f->position);
-    std::memcpy(buffer, f->data + f->position, static_cast<size_t>(n));
-    f->position += n;
-    return n;
+    return write && filetype != FILETYPE_DRIVE_IMAGE ? nullptr : servedfiles::open_served(filename);
 }
 
 int osd_fwrite(HostFile*, const void*, int) { return 0; }
 
-int osd_fseek(HostFile* f, int offset, int whence) {
-    const int base = whence == 0 ? 0 : whence == 1 ? f->position : f->length;
-    if (base + offset < 0) return -1;
-    f->position = base + offset;
-    return 0;
-}
+// ---- The host's sound side: the DAC's blocks are kept, the rest is the silent one ------
 
-void osd_fclose(HostFile* f) {
-    if (f == nullptr) return;
-    std::free(f->data);
-    std::free(f);
-    trs80test::opened--;
-}
-
-// ---- The host's sound side: the DAC's blocks are kept -------------------------------
-
-unsigned char No_FM = 1;
 void osd_play_streamed_sample(int, const signed char* data, int len, int, int) {
     trs80test::blocks.emplace_back(data, data + len);
 }
 void osd_play_streamed_sample_16(int, const signed short* data, int len, int, int) {
     trs80test::blocks.emplace_back(data, data + len);
 }
-void osd_update_audio() {}
-void osd_ym2203_write(int, int, int) {}
-void osd_ym2203_update() {}
-void osd_play_sample(int, const signed char*, int, int, int, int) {}
-void osd_adjust_sample(int, int, int) {}
-void osd_stop_sample(int) {}
-int osd_get_sample_status(int) { return -1; }
-int osd_ym3812_status() { return 0; }
-int osd_ym3812_read() { return 0; }
-void osd_ym3812_control(int) {}
-void osd_ym3812_write(int) {}
-SampleSet* readsamples(const char**, const char*) { return nullptr; }
 
 // ---- The run unit's hooks of the scheduler: each frame refreshes the screen ----------
 
@@ -223,24 +176,7 @@ char floppy_name[4][NAME_FIELD];
 int framecount;
 int frameskip = 0;
 
-// ---- Bitmaps: plain rows, as the host lays them out ---------------------------------
+// ---- Bitmaps: the shared plain rows, no marks kept ---------------------------------
 
-OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
-    if (Machine->orientation & ORIENT_SWAP_XY) std::swap(width, height);
-    if (width < 1 || height < 1) return nullptr;
-    depth = depth == 16 ? 16 : 8;
-    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(depth / 8);
-    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(std::calloc(1, table + row * static_cast<size_t>(height)));
-    if (!b) return nullptr;
-    b->width = width;
-    b->height = height;
-    b->depth = depth;
-    b->line = reinterpret_cast<unsigned char**>(b + 1);
-    for (int r = 0; r < height; r++) b->line[r] = reinterpret_cast<unsigned char*>(b) + table + row * r;
-    return b;
-}
-
-void osd_free_bitmap(OsdBitmap* bitmap) { std::free(bitmap); }
 void osd_mark_dirty(int, int, int, int, int) {}
 int scrbitmap_dirty = 0;
