@@ -10,6 +10,15 @@ endif()
 
 include(GoogleTest)
 
+# The CPU cores' large execution loops take clang's optimiser many minutes
+# once the sanitizers instrument them; the fuzz build needs them correct, not
+# fast, so there they compile unoptimised.
+function(kivo_unoptimised_when_instrumented)
+  if(KIVO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY kivo_machine PROPERTIES COMPILE_OPTIONS "-O0")
+  endif()
+endfunction()
+
 # kivo_test(NAME SOURCES ... LIBS ... LABELS ... [PROPERTIES prop value ...])
 # One GoogleTest executable whose cases are registered with CTest, each
 # carrying the given labels and any further (single-valued) test properties.
