@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,16 +237,23 @@ void* (*osd_bitmap_alloc)(size_t count, size_t size) = std::calloc;
 OsdBitmap* osd_new_bitmap(int width, int height, int depth) {
     if (Machine->orientation & ORIENT_SWAP_XY)
         std::swap(width, height);
-    if (width < 1 || height < 1 || width > 65536 || height > 65536)
+    if (width < 1 || height < 1)
         return nullptr;
     depth = depth == 16 ? 16 : 8;
-    const size_t bpp = depth / 8;
-    size_t row = (width > 32 ? static_cast<size_t>(width) + 16 : static_cast<size_t>(width)) * bpp;
-    row = (row + 3) & ~size_t{3};
-    const size_t spare = width > 32 ? 8 : 0;
-    const size_t rows = static_cast<size_t>(height) + 2 * spare;
-    const size_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<size_t>(height);
-    auto* b = static_cast<OsdBitmap*>(osd_bitmap_alloc(1, table + row * rows));
+    // Tall bitmaps are ordinary (a cartridge's whole tile set is one), so
+    // only a size no allocation can have is refused here; the rest is up to
+    // the allocator. Both sides are below 2^31 and the factors small, so
+    // these sums and products fit in 64 bits.
+    const uint64_t bpp = static_cast<uint64_t>(depth / 8);
+    const uint64_t spare = width > 32 ? 8 : 0;
+    uint64_t row = (static_cast<uint64_t>(width) + 2 * spare) * bpp;
+    row = (row + 3) & ~uint64_t{3};
+    const uint64_t rows = static_cast<uint64_t>(height) + 2 * spare;
+    const uint64_t table = sizeof(OsdBitmap) + sizeof(unsigned char*) * static_cast<uint64_t>(height);
+    const uint64_t bytes = table + row * rows;
+    if (bytes > static_cast<uint64_t>(PTRDIFF_MAX))
+        return nullptr;
+    auto* b = static_cast<OsdBitmap*>(osd_bitmap_alloc(1, static_cast<size_t>(bytes)));
     if (!b)
         return nullptr;
     b->width = width;

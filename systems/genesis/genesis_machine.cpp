@@ -98,7 +98,12 @@ int genesis_io_r(int offset) {
             return region == 'J' ? 0x00 : region == 'E' ? 0xC0 : 0x80;
         }
         }
-    case 2: return port_a_io ? readinputport(0) : readinputport(1);
+    case 2:
+        if (port_a_io) return readinputport(0);
+        // A three-button pad answers a low select line with Up and Down where
+        // they always are and 0 where Left and Right were: programs tell a
+        // pad from an empty socket by those two zero bits.
+        return (readinputport(0) & 0x03) | (readinputport(1) & 0x30);
     default: return 0;
     }
 }

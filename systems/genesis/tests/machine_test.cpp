@@ -40,10 +40,12 @@ TEST_F(GenesisMachine, TheVersionRegisterFollowsTheCountrySwitchOrTheImagesRegio
 TEST_F(GenesisMachine, ThePadShowsPortZeroOrOneByTheLastByteWrittenToItsDataPort) {
     gentest::ports[0] = 0x2D;
     gentest::ports[1] = 0x1E;
+    // Select low: Up and Down of port 0, zero for Left and Right (a three-
+    // button pad's mark), A and Start of port 1.
     const struct {
         int written;
         int seen;
-    } cases[] = {{0x40, 0x2D}, {0x00, 0x1E}, {0x01, 0x2D}, {0x100, 0x1E}};
+    } cases[] = {{0x40, 0x2D}, {0x00, 0x11}, {0x01, 0x2D}, {0x100, 0x11}};
     for (const auto& c : cases) {
         cpu_writemem24_word(0xA10002, c.written);
         EXPECT_EQ(cpu_readmem24(0xA10003), c.seen) << std::hex << c.written;
@@ -52,6 +54,30 @@ TEST_F(GenesisMachine, ThePadShowsPortZeroOrOneByTheLastByteWrittenToItsDataPort
     EXPECT_EQ(cpu_readmem24(0xA10003), 0x2D);
     cpu_writemem24_word(0xA10004, 0); // port B is kept, never read
     EXPECT_EQ(cpu_readmem24(0xA10003), 0x2D);
+}
+
+TEST_F(GenesisMachine, WithSelectLowThePadAnswersUpDownAStartAndZeroesForLeftAndRight) {
+    const struct {
+        const char* held;
+        int port0, port1, low;
+    } cases[] = {
+        {"nothing", 0x3F, 0x30, 0x33},
+        {"up", 0x3E, 0x30, 0x32},
+        {"down", 0x3D, 0x30, 0x31},
+        {"left and right", 0x33, 0x30, 0x33},
+        {"B and C", 0x0F, 0x30, 0x33},
+        {"A", 0x3F, 0x20, 0x23},
+        {"start", 0x3F, 0x10, 0x13},
+        {"everything", 0x00, 0x00, 0x00},
+    };
+    for (const auto& c : cases) {
+        gentest::ports[0] = c.port0;
+        gentest::ports[1] = c.port1;
+        cpu_writemem24(0xA10003, 0x40);
+        EXPECT_EQ(cpu_readmem24(0xA10003), c.port0) << c.held << ", select high";
+        cpu_writemem24(0xA10003, 0x00);
+        EXPECT_EQ(cpu_readmem24(0xA10003), c.low) << c.held << ", select low";
+    }
 }
 
 TEST_F(GenesisMachine, NineLatchWritesSetBitsFifteenToTwentyThreeAndTheTenthStartsAnew) {

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "core/driver.h"
 #include "core/inptport.h"
@@ -28,10 +31,12 @@ using runmedia::frequency;
 std::string scratch(const std::string &name) { return std::string(NES_RUN_SCRATCH) + "/" + name; }
 
 // Runs kivo headless on `image` (none when empty), its settings in the
-// scratch directory `datadir`, and returns its exit status.
-int run_kivo(const std::string &args, const std::string &image, const std::string &datadir = "data") {
+// scratch directory `datadir`, its output in the scratch file `log`, and
+// returns its exit status.
+int run_kivo(const std::string &args, const std::string &image, const std::string &datadir = "data",
+             const std::string &log = "run.log") {
     const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch(datadir) + "' " +
-                            args + " nes" + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch("run.log") +
+                            args + " nes" + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch(log) +
                             "' 2>&1";
     return std::system(cmd.c_str());
 }
@@ -247,6 +252,142 @@ TEST_F(TestCartRun, TheTileCacheRendererSetInTheSavedSettingsDrawsTheGolden) {
     expect_golden(png, {"", false, false, false});
     // The run keeps the user's choice when it saves the settings again.
     EXPECT_EQ(read_file(cfg)[HEAD + (n + renderer) * RECORD + 5], 1);
+}
+
+// Cartridges with more CHR-ROM than 16 banks: images built here around the
+// last PRG bank the build assembles (its palette in the four bytes before
+// the vectors), the rest of the PRG unused and the CHR-ROM noise.
+class LargeChrRun : public NesRun {
+  protected:
+    std::vector<uint8_t> build(const char *program, int mapper, int prg16, int chr8) {
+        const std::vector<uint8_t> last = read_file(program);
+        EXPECT_EQ(last.size(), 8192u) << program;
+        palette.assign(last.begin() + 0x1FF6, last.begin() + 0x1FFA);
+        std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg16), static_cast<uint8_t>(chr8),
+                                      static_cast<uint8_t>((mapper & 0x0F) << 4), static_cast<uint8_t>(mapper & 0xF0),
+                                      0, 0, 0, 0, 0, 0, 0, 0};
+        image.resize(16 + static_cast<size_t>(prg16) * 16384 - 8192, 0xFF);
+        image.insert(image.end(), last.begin(), last.end());
+        uint32_t noise = 12345;
+        chr.resize(static_cast<size_t>(chr8) * 8192);
+        for (uint8_t &b : chr) {
+            noise = noise * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(noise >> 16);
+        }
+        return image;
+    }
+    // Writes the image with its CHR-ROM and runs it; the output in `log`.
+    // The files are the test's own: the tests run side by side.
+    int run(std::vector<uint8_t> image, const std::string &args, std::string &log) {
+        image.insert(image.end(), chr.begin(), chr.end());
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string path = scratch(name + ".nes");
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+        }
+        const int status = run_kivo(args, path, "data_" + name, name + ".log");
+        const std::vector<uint8_t> out = read_file(scratch(name + ".log"));
+        log.assign(out.begin(), out.end());
+        return status;
+    }
+    uint32_t rgb(int pen) const {
+        const unsigned char *c = &nes_palette[3 * palette[static_cast<size_t>(pen)]];
+        return static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]);
+    }
+    // The pen of pixel (col, row) of the tile at byte `at` of the CHR-ROM.
+    int pen(size_t at, int col, int row) const {
+        const size_t r = at + static_cast<size_t>(row);
+        return (chr[r] >> (7 - col) & 1) | (chr[r + 8] >> (7 - col) & 1) << 1;
+    }
+
+    std::vector<uint8_t> chr, palette;
+};
+
+// 256 KB of PRG and 256 KB of CHR, the size of many MMC3 cartridges: the
+// program maps the last 2 KB of CHR at 0x0000 and fills the screen with the
+// last tile of all.
+TEST_F(LargeChrRun, AnMmc3ImageWith32ChrBanksShowsTheLastTileOfItsLastBank) {
+    const std::vector<uint8_t> image = build(NES_CHRBANKS_MMC3, 4, 16, 32);
+    const std::string png = scratch("mmc3_chr32.png");
+    std::remove(png.c_str());
+    std::string log;
+    ASSERT_EQ(run(image, std::string("--nosound --frames 340") + PAGES + " --png 330:'" + png + "'", log), 0) << log;
+    Picture got;
+    ASSERT_TRUE(read_png(png, got)) << png;
+    ASSERT_EQ(got.width, 256);
+    ASSERT_EQ(got.height, 240);
+    const size_t tile = chr.size() - 16;
+    bool pens[4] = {};
+    int wrong = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 256; x++) {
+            const int p = pen(tile, x % 8, y % 8);
+            pens[p] = true;
+            if (got.at(x, y) != rgb(p) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.at(x, y) << ", the tile's pen "
+                              << p << " is " << rgb(p) << std::dec;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(pens[0] && pens[1] && pens[2] && pens[3]) << "the tile does not tell its pens apart";
+}
+
+// 33 banks, one past the 32 the loader warns about: it says so and loads
+// them all. SunSoft 4's 2 KB registers reach every bank; the program shows
+// tile 1 of each in turn, four frames apiece, and every bank's tile 1 holds
+// its number (plane 0 the number, plane 1 its complement).
+TEST_F(LargeChrRun, A33BankImageWarnsWithoutALineEndAndShowsEveryBank) {
+    constexpr int BANKS = 33;
+    const std::vector<uint8_t> image = build(NES_CHRBANKS_SUNSOFT4, 68, 2, BANKS);
+    for (int b = 0; b < BANKS; b++)
+        for (int row = 0; row < 8; row++) {
+            chr[static_cast<size_t>(b) * 8192 + 16 + static_cast<size_t>(row)] = static_cast<uint8_t>(b);
+            chr[static_cast<size_t>(b) * 8192 + 24 + static_cast<size_t>(row)] = static_cast<uint8_t>(~b);
+        }
+    // Every two frames over more than one round of the banks.
+    std::string pngs;
+    const int first = 330, count = 70;
+    for (int k = 0; k < count; k++)
+        pngs += " --png " + std::to_string(first + 2 * k) + ":'" + scratch("chr33_" + std::to_string(k) + ".png") + "'";
+    std::string log;
+    ASSERT_EQ(run(image, "--nosound --frames " + std::to_string(first + 2 * count) + PAGES + pngs, log), 0) << log;
+    EXPECT_NE(log.find("Too many CHR-ROM pages!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Too many CHR-ROM pages!\n"), std::string::npos) << log;
+
+    // The bank number a cell at (x, y) shows, or -1 when it is no bank's tile 1.
+    auto bank_at = [&](const Picture &pic, int x, int y) {
+        int number = 0;
+        for (int col = 0; col < 8; col++) {
+            const uint32_t c = pic.at(x + col, y);
+            if (c != rgb(1) && c != rgb(2)) return -1;
+            for (int row = 1; row < 8; row++)
+                if (pic.at(x + col, y + row) != c) return -1;
+            number = number << 1 | (c == rgb(1));
+        }
+        return number;
+    };
+    std::set<int> seen;
+    for (int k = 0; k < count; k++) {
+        Picture pic;
+        ASSERT_TRUE(read_png(scratch("chr33_" + std::to_string(k) + ".png"), pic)) << k;
+        const int top = bank_at(pic, 0, 0), bottom = bank_at(pic, 248, 232);
+        ASSERT_GE(top, 0) << "picture " << k << " shows no bank's tile 1";
+        ASSERT_LT(top, BANKS) << "picture " << k;
+        EXPECT_EQ(bottom, top) << "picture " << k;
+        seen.insert(top);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(BANKS));
+}
+
+// 128 banks would wrap the 16-bit tile count of the CHR decode to 0: the
+// image is refused with one line, before anything runs.
+TEST_F(LargeChrRun, An128BankImageIsRefusedWithOneLineAndStatusTwo) {
+    const std::vector<uint8_t> image = build(NES_CHRBANKS_MMC3, 4, 2, 128);
+    std::string log;
+    const int status = run(image, std::string("--nosound --frames 10") + PAGES, log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << " " << log;
+    EXPECT_NE(log.find("NES image has too many CHR-ROM pages.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("vh_open failed!"), std::string::npos) << log;
 }
 
 // The share of the span's samples at its two commonest levels: nearly all
