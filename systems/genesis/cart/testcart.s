@@ -4,6 +4,9 @@
 | and sent from there, a filled area of plane B, single VRAM and VSRAM
 | words, and a row of pad cells that the V-interrupt redraws. Two PSG
 | channels sound: one set by a Z80 program it uploads, one by the 68000.
+| A, B and C held together switch to the pad page for good: the picture
+| goes, and two lines in the cartridge's font say whether the port answers
+| as a three-button pad and which directions and buttons are held.
 
         .equ    VDP_DATA, 0xC00000
         .equ    VDP_CTRL, 0xC00004
@@ -12,6 +15,11 @@
         .equ    PLANE_B, 0xE000
         .equ    PAD_ADDR, PLANE_A + 2 * (20 * 64 + 2)
         .equ    FILL_LEN, 10 * 64
+        .equ    FONT_ADDR, 0x0400               | patterns 32 up: characters 0x20 up
+        .equ    FONT_TILE, FONT_ADDR / 32
+        .equ    FOUND_ADDR, PLANE_A + 2 * (4 * 64 + 2)
+        .equ    HELD_ADDR, PLANE_A + 2 * (6 * 64 + 2)
+        .equ    page, 0xFF0100                  | non-zero on the pad page
 
         .text
         .long   0x00FFFE00, start
@@ -60,6 +68,7 @@ start:
         dbra    %d0, 1b
         lea     dma_sprites, %a0
         bsr     dma
+        clr.b   page
 
         | The fill: its length, mode 2, then the word through the data port.
         move.w  #0x9300 + (FILL_LEN & 0xFF), VDP_CTRL
@@ -125,13 +134,23 @@ dma:
         move.l  (%a0)+, VDP_CTRL        | two words, the second starts it
         rts
 
-| Each frame: one cell per pad bit, lit while the button is down.
+| Each frame: the pad read with its select line high, then low. Until A, B
+| and C are first held together, one cell per pad bit, lit while the button
+| is down; from then on the pad page.
 vint:
-        movem.l %d0-%d3, -(%sp)
+        movem.l %d0-%d4/%a0, -(%sp)
         move.b  #0x40, 0xA10003
         move.b  0xA10003, %d0           | up, down, left, right, B, C
         move.b  #0x00, 0xA10003
-        move.b  0xA10003, %d1           | A, Start in bits 4 and 5
+        move.b  0xA10003, %d1           | up, down, 0, 0, A, Start
+        tst.b   page
+        bne     pad_page
+        move.b  %d0, %d2
+        andi.b  #0x30, %d2
+        bne.s   1f
+        btst    #4, %d1
+        beq     enter_pad_page
+1:
         andi.b  #0x3F, %d0
         lsl.b   #2, %d1
         andi.b  #0xC0, %d1
@@ -144,8 +163,112 @@ vint:
         bra.s   3f
 2:      move.w  pad_cells + 4, VDP_DATA
 3:      dbra    %d3, 1b
-        movem.l (%sp)+, %d0-%d3
+vint_end:
+        movem.l (%sp)+, %d0-%d4/%a0
 ignore: rte
+
+| Off with the picture: planes, sprites and scroll tables (VRAM 0xC000 up)
+| and the vertical scroll go to 0. Then the font, one bit a pixel in the
+| cartridge, widened to pen 1.
+enter_pad_page:
+        move.b  #1, page
+        move.l  #0x40000003, VDP_CTRL   | VRAM 0xC000
+        move.w  #0x2000 - 1, %d2
+        moveq   #0, %d3
+1:      move.w  %d3, VDP_DATA
+        dbra    %d2, 1b
+        move.l  #0x40000010, VDP_CTRL   | VSRAM 0
+        move.w  %d3, VDP_DATA
+        move.w  %d3, VDP_DATA
+        move.l  #0x40000000 + ((FONT_ADDR & 0x3FFF) << 16) + (FONT_ADDR >> 14), VDP_CTRL
+        lea     font, %a0
+        move.w  #font_end - font - 1, %d2
+1:      move.b  (%a0)+, %d0
+        moveq   #0, %d1
+        moveq   #7, %d3
+2:      lsl.l   #4, %d1
+        lsl.b   #1, %d0
+        bcc.s   3f
+        addq.l  #1, %d1
+3:      dbra    %d3, 2b
+        move.l  %d1, VDP_DATA
+        dbra    %d2, 1b
+        bra     vint_end
+
+| Pad detection as programs do it, from the low nibbles of the two reads: a
+| three-button pad answers select high with something in bits 0-1 and in
+| bits 2-3 (no pad holds up with down, or left with right), and select low
+| with something in bits 0-1 and 0 in bits 2-3. An empty port reads all
+| ones or all zeros.
+pad_page:
+        move.b  %d0, %d3
+        andi.b  #0x0C, %d3
+        beq.s   1f
+        move.b  %d0, %d3
+        andi.b  #0x03, %d3
+        beq.s   1f
+        move.b  %d1, %d3
+        andi.b  #0x0C, %d3
+        bne.s   1f
+        move.b  %d1, %d3
+        andi.b  #0x03, %d3
+        beq.s   1f
+        lea     text_pad, %a0
+        bra.s   2f
+1:      lea     text_no_pad, %a0
+2:      andi.b  #0x3F, %d0
+        lsl.b   #2, %d1
+        andi.b  #0xC0, %d1
+        or.b    %d1, %d0                | up, down, left, right, B, C, A, Start
+        move.w  #FOUND_ADDR, %d2
+        bsr     print
+
+        | Every name in its own place, or as many blanks while it is up.
+        move.w  #HELD_ADDR, %d2
+        bsr     vram_at
+        lea     held_names, %a0
+        moveq   #7, %d4
+1:      lsr.b   #1, %d0
+        scs     %d3                     | 0xFF while up
+2:      move.b  (%a0)+, %d1
+        beq.s   4f
+        tst.b   %d3
+        beq.s   3f
+        moveq   #0x20, %d1
+3:      bsr     put_char
+        bra.s   2b
+4:      moveq   #0x20, %d1
+        bsr     put_char
+        dbra    %d4, 1b
+        bra     vint_end
+
+| The 0-ended text at a0 from VRAM address d2 on.
+print:
+        bsr     vram_at
+1:      move.b  (%a0)+, %d1
+        beq.s   2f
+        bsr     put_char
+        bra.s   1b
+2:      rts
+
+| VDP writes from VRAM address d2 on.
+vram_at:
+        move.w  %d2, %d1
+        andi.w  #0x3FFF, %d1
+        ori.w   #0x4000, %d1
+        move.w  %d1, VDP_CTRL
+        move.w  %d2, %d1
+        rol.w   #2, %d1
+        andi.w  #3, %d1
+        move.w  %d1, VDP_CTRL
+        rts
+
+| The cell of character d1, in palette 0.
+put_char:
+        andi.w  #0xFF, %d1
+        addi.w  #FONT_TILE - 0x20, %d1
+        move.w  %d1, VDP_DATA
+        rts
 
 | ---- Tables --------------------------------------------------------------
 
@@ -235,6 +358,85 @@ vsram_words:
         .global pad_cells
 pad_cells:
         .word   PAD_ADDR, 0x4004, 0x0005
+
+| The pad page's places (VRAM addresses of its two lines) and the pattern
+| of character 0x20.
+        .global pad_page_text
+pad_page_text:
+        .word   FOUND_ADDR, HELD_ADDR, FONT_TILE
+
+text_pad:
+        .asciz  "3 BUTTON PAD"
+text_no_pad:
+        .asciz  "NO PAD      "
+held_names:
+        .asciz  "UP", "DOWN", "LEFT", "RIGHT", "B", "C", "A", "START"
+
+| Characters 0x20 to 0x5A, eight rows of one bit a pixel (bit 7 leftmost);
+| only those the pad page prints are drawn.
+        .balign 2
+        .global font, font_end
+font:
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | ' '
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '!'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '"'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '#'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '$'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '%'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '&'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | "'"
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '('
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | ')'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '*'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '+'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | ','
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '-'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '.'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '/'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '0'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '1'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '2'
+        .byte   0x38, 0x44, 0x04, 0x18, 0x04, 0x44, 0x38, 0x00  | '3'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '4'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '5'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '6'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '7'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '8'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '9'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | ':'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | ';'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '<'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '='
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '>'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '?'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | '@'
+        .byte   0x10, 0x28, 0x44, 0x44, 0x7C, 0x44, 0x44, 0x00  | 'A'
+        .byte   0x78, 0x44, 0x44, 0x78, 0x44, 0x44, 0x78, 0x00  | 'B'
+        .byte   0x38, 0x44, 0x40, 0x40, 0x40, 0x44, 0x38, 0x00  | 'C'
+        .byte   0x78, 0x44, 0x44, 0x44, 0x44, 0x44, 0x78, 0x00  | 'D'
+        .byte   0x7C, 0x40, 0x40, 0x78, 0x40, 0x40, 0x7C, 0x00  | 'E'
+        .byte   0x7C, 0x40, 0x40, 0x78, 0x40, 0x40, 0x40, 0x00  | 'F'
+        .byte   0x38, 0x44, 0x40, 0x5C, 0x44, 0x44, 0x3C, 0x00  | 'G'
+        .byte   0x44, 0x44, 0x44, 0x7C, 0x44, 0x44, 0x44, 0x00  | 'H'
+        .byte   0x38, 0x10, 0x10, 0x10, 0x10, 0x10, 0x38, 0x00  | 'I'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'J'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'K'
+        .byte   0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x7C, 0x00  | 'L'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'M'
+        .byte   0x44, 0x64, 0x54, 0x54, 0x4C, 0x44, 0x44, 0x00  | 'N'
+        .byte   0x38, 0x44, 0x44, 0x44, 0x44, 0x44, 0x38, 0x00  | 'O'
+        .byte   0x78, 0x44, 0x44, 0x78, 0x40, 0x40, 0x40, 0x00  | 'P'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'Q'
+        .byte   0x78, 0x44, 0x44, 0x78, 0x50, 0x48, 0x44, 0x00  | 'R'
+        .byte   0x3C, 0x40, 0x40, 0x38, 0x04, 0x04, 0x78, 0x00  | 'S'
+        .byte   0x7C, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x00  | 'T'
+        .byte   0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0x38, 0x00  | 'U'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'V'
+        .byte   0x44, 0x44, 0x44, 0x54, 0x54, 0x6C, 0x44, 0x00  | 'W'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'X'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'Y'
+        .byte   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00  | 'Z'
+font_end:
 
 | Channel 1 at period 203, loud; channels 2 and noise silent.
         .global psg_68k

@@ -1,15 +1,19 @@
 // The test cartridge as whole headless runs: its picture equals the one the
 // composer builds from the cartridge's own tables (found through the link
-// map), turned as asked; each pad button lights its own cell; its two tones
-// are in tune; an interleaved copy plays alike.
+// map), turned as asked; each pad button lights its own cell; its pad page
+// finds a three-button pad; its two tones are in tune; an interleaved copy
+// plays alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +37,7 @@ class TestCart : public ::testing::Test {
         while (std::getline(map, text))
             if (std::regex_match(text, m, line)) symbol[m[2]] = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
         for (const char* name : {"vdp_regs", "dma_palette", "dma_tiles", "dma_sprites", "sprite_src", "fill_spec",
-                                 "vram_words", "vsram_words", "pad_cells"})
+                                 "vram_words", "vsram_words", "pad_cells", "pad_page_text", "font", "font_end"})
             ASSERT_TRUE(symbol.count(name)) << name << " is not in the link map";
     }
 
@@ -94,6 +98,38 @@ class TestCart : public ::testing::Test {
     // Every pixel of `png` is the composed picture turned as asked.
     void expect_picture(const std::string& png, const Turn& turn, int lit = -1) {
         build(lit);
+        expect_composed(png, turn);
+    }
+    // The pad page over what the program left before it: VRAM from 0xC000
+    // up and the vertical scroll cleared, the font widened to pen 1, and its
+    // two lines: what the port was found to be, and each held name in its
+    // place (blanks while it is up).
+    void expect_pad_page(const std::string& png, const std::string& found, const std::set<std::string>& held) {
+        build(-1);
+        std::fill(vram.begin() + 0xC000, vram.end(), 0);
+        std::fill(vsram.begin(), vsram.end(), 0);
+        const uint32_t text = at("pad_page_text");
+        const unsigned font_tile = u16(text + 4);
+        for (uint32_t a = at("font"); a < at("font_end"); a++) {
+            const unsigned row = rom.at(a);
+            unsigned w[2] = {};
+            for (int x = 0; x < 8; x++)
+                if (row >> (7 - x) & 1) w[x / 4] |= 1u << (4 * (3 - x % 4));
+            const unsigned v = font_tile * 32 + 4 * (a - at("font"));
+            put(v, w[0]);
+            put(v + 2, w[1]);
+        }
+        std::string line;
+        for (const char* name : {"UP", "DOWN", "LEFT", "RIGHT", "B", "C", "A", "START"})
+            line += (held.count(name) ? std::string(name) : std::string(std::strlen(name), ' ')) + " ";
+        const std::string lines[2] = {found, line};
+        for (int k = 0; k < 2; k++)
+            for (size_t i = 0; i < lines[k].size(); i++)
+                put(u16(text + 2 * static_cast<uint32_t>(k)) + 2 * static_cast<unsigned>(i),
+                    font_tile + static_cast<unsigned char>(lines[k][i]) - 0x20);
+        expect_composed(png, {"", false, false, false});
+    }
+    void expect_composed(const std::string& png, const Turn& turn) {
         const std::vector<int> want = gentest::compose(setup);
         Picture got;
         ASSERT_TRUE(gentest::read_png(png, got)) << png;
@@ -163,6 +199,38 @@ TEST_F(TestCart, EachPadButtonLightsItsOwnCellWhileItIsDown) {
         expect_picture(gentest::scratch("pad" + std::to_string(from + 4) + ".png"), {"", false, false, false}, presses[i].cell);
         expect_picture(gentest::scratch("pad" + std::to_string(from + 9) + ".png"), {"", false, false, false}, presses[i].cell);
         expect_picture(gentest::scratch("pad" + std::to_string(from + 15) + ".png"), {"", false, false, false});
+    }
+}
+
+// A, B and C together open the pad page. It reads the port as pad-detection
+// code does and finds a three-button pad; each step's held directions and
+// buttons are named.
+TEST_F(TestCart, ThePadPageFindsAThreeButtonPadAndNamesWhatIsHeld) {
+    const struct {
+        int at;
+        const char* hold[2];
+        std::set<std::string> names;
+    } steps[] = {
+        {345, {}, {}},
+        {355, {"up"}, {"UP"}},
+        {370, {"down"}, {"DOWN"}},
+        {385, {"b1", "b4"}, {"A", "START"}},
+    };
+    const std::string script = gentest::scratch("pad_page.script");
+    std::string pngs;
+    {
+        std::ofstream s(script);
+        for (const char* b : {"b1", "b2", "b3"}) s << "at 330 joy 1 " << b << " 1\nat 334 joy 1 " << b << " 0\n";
+        for (const auto& step : steps) {
+            for (const char* field : step.hold)
+                if (field) s << "at " << step.at - 5 << " joy 1 " << field << " 1\nat " << step.at + 3 << " joy 1 " << field << " 0\n";
+            pngs += " --png " + std::to_string(step.at) + ":'" + gentest::scratch("page" + std::to_string(step.at) + ".png") + "'";
+        }
+    }
+    ASSERT_EQ(gentest::run_kivo("--nosound --frames 390 --script '" + script + "'" + pngs, GENESIS_TESTCART), 0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE("hand-over " + std::to_string(step.at));
+        expect_pad_page(gentest::scratch("page" + std::to_string(step.at) + ".png"), "3 BUTTON PAD", step.names);
     }
 }
 
