@@ -4,8 +4,9 @@
 ;   MAPPER = 4 (MMC3): that window shows the last 2 KB of the CHR-ROM, and
 ;     the tile is the last one there: the very end of the CHR-ROM.
 ;   MAPPER = 68 (SunSoft 4): the window shows the first 2 KB of each 8 KB
-;     bank in turn, HOLD frames each, from bank 0 to bank 32 and again;
-;     the tile is tile 1 of the bank.
+;     bank in turn, HOLD frames each, from bank 0 to the last of the count
+;     in banks (set by the test that builds the image) and again; the tile
+;     is tile 1 of the bank.
 
 PPUCTRL   = $2000
 PPUMASK   = $2001
@@ -13,7 +14,6 @@ PPUSTATUS = $2002
 PPUSCROLL = $2005
 PPUADDR   = $2006
 PPUDATA   = $2007
-BANKS     = 33
 HOLD      = 4
 
 .if MAPPER = 4
@@ -102,7 +102,7 @@ cycle:
     dey
     bne @hold
     inx
-    cpx #BANKS
+    cpx banks
     bne @bank
     jmp cycle
 .endif
@@ -118,7 +118,9 @@ wait_vblank:
 nothing:
     rti
 
-.segment "PALETTE"        ; just before the vectors, where the tests read it
+.segment "TABLE"          ; just before the vectors, where the tests find them
+banks:
+    .byte 33
 palette:
     .byte $0F, $16, $2A, $12
 

@@ -255,13 +255,16 @@ TEST_F(TestCartRun, TheTileCacheRendererSetInTheSavedSettingsDrawsTheGolden) {
 }
 
 // Cartridges with more CHR-ROM than 16 banks: images built here around the
-// last PRG bank the build assembles (its palette in the four bytes before
-// the vectors), the rest of the PRG unused and the CHR-ROM noise.
+// last PRG bank the build assembles (a count of banks to show and the
+// palette in the five bytes before the vectors), the rest of the PRG unused
+// and the CHR-ROM noise.
 class LargeChrRun : public NesRun {
   protected:
-    std::vector<uint8_t> build(const char *program, int mapper, int prg16, int chr8) {
-        const std::vector<uint8_t> last = read_file(program);
+    std::vector<uint8_t> build(const char *program, int mapper, int prg16, int chr8, int shown = 0) {
+        std::vector<uint8_t> last = read_file(program);
         EXPECT_EQ(last.size(), 8192u) << program;
+        if (last.size() != 8192u) last.resize(8192);
+        if (shown) last[0x1FF5] = static_cast<uint8_t>(shown);
         palette.assign(last.begin() + 0x1FF6, last.begin() + 0x1FFA);
         std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg16), static_cast<uint8_t>(chr8),
                                       static_cast<uint8_t>((mapper & 0x0F) << 4), static_cast<uint8_t>(mapper & 0xF0),
@@ -332,51 +335,60 @@ TEST_F(LargeChrRun, AnMmc3ImageWith32ChrBanksShowsTheLastTileOfItsLastBank) {
     EXPECT_TRUE(pens[0] && pens[1] && pens[2] && pens[3]) << "the tile does not tell its pens apart";
 }
 
-// 33 banks, one past the 32 the loader warns about: it says so and loads
-// them all. SunSoft 4's 2 KB registers reach every bank; the program shows
-// tile 1 of each in turn, four frames apiece, and every bank's tile 1 holds
-// its number (plane 0 the number, plane 1 its complement).
-TEST_F(LargeChrRun, A33BankImageWarnsWithoutALineEndAndShowsEveryBank) {
-    constexpr int BANKS = 33;
-    const std::vector<uint8_t> image = build(NES_CHRBANKS_SUNSOFT4, 68, 2, BANKS);
-    for (int b = 0; b < BANKS; b++)
-        for (int row = 0; row < 8; row++) {
-            chr[static_cast<size_t>(b) * 8192 + 16 + static_cast<size_t>(row)] = static_cast<uint8_t>(b);
-            chr[static_cast<size_t>(b) * 8192 + 24 + static_cast<size_t>(row)] = static_cast<uint8_t>(~b);
-        }
-    // Every two frames over more than one round of the banks.
-    std::string pngs;
-    const int first = 330, count = 70;
-    for (int k = 0; k < count; k++)
-        pngs += " --png " + std::to_string(first + 2 * k) + ":'" + scratch("chr33_" + std::to_string(k) + ".png") + "'";
-    std::string log;
-    ASSERT_EQ(run(image, "--nosound --frames " + std::to_string(first + 2 * count) + PAGES + pngs, log), 0) << log;
-    EXPECT_NE(log.find("Too many CHR-ROM pages!"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Too many CHR-ROM pages!\n"), std::string::npos) << log;
+// 17, 33 and 127 banks load, the last two with the loader's warning (above
+// 32). SunSoft 4's 2 KB registers reach the first 64 banks; the program
+// shows tile 1 of each bank in turn, four frames apiece, and every bank's
+// tile 1 holds its number (plane 0 the number, plane 1 its complement).
+TEST_F(LargeChrRun, ImagesOf17To127BanksLoadAndShowEveryBankTheMapperReaches) {
+    const struct {
+        int banks, shown;
+        bool warned;
+    } cases[] = {{17, 17, false}, {33, 33, true}, {127, 64, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.banks) + " banks");
+        const std::vector<uint8_t> image = build(NES_CHRBANKS_SUNSOFT4, 68, 2, c.banks, c.shown);
+        for (int b = 0; b < c.banks; b++)
+            for (int row = 0; row < 8; row++) {
+                chr[static_cast<size_t>(b) * 8192 + 16 + static_cast<size_t>(row)] = static_cast<uint8_t>(b);
+                chr[static_cast<size_t>(b) * 8192 + 24 + static_cast<size_t>(row)] = static_cast<uint8_t>(~b);
+            }
+        // Every two frames over more than one round of the banks.
+        const int first = 330, count = 2 * c.shown + 4;
+        std::string pngs;
+        for (int k = 0; k < count; k++)
+            pngs += " --png " + std::to_string(first + 2 * k) + ":'" + scratch("banks_" + std::to_string(k) + ".png") + "'";
+        std::string log;
+        ASSERT_EQ(run(image, "--nosound --frames " + std::to_string(first + 2 * count) + PAGES + pngs, log), 0) << log;
+        // The warning has no line end of its own.
+        EXPECT_EQ(log.find("Too many CHR-ROM pages!") != std::string::npos, c.warned) << log;
+        EXPECT_EQ(log.find("Too many CHR-ROM pages!\n"), std::string::npos) << log;
 
-    // The bank number a cell at (x, y) shows, or -1 when it is no bank's tile 1.
-    auto bank_at = [&](const Picture &pic, int x, int y) {
-        int number = 0;
-        for (int col = 0; col < 8; col++) {
-            const uint32_t c = pic.at(x + col, y);
-            if (c != rgb(1) && c != rgb(2)) return -1;
-            for (int row = 1; row < 8; row++)
-                if (pic.at(x + col, y + row) != c) return -1;
-            number = number << 1 | (c == rgb(1));
+        // The bank number the cell at (x, y) shows, or -1 when it is no
+        // bank's tile 1.
+        auto bank_at = [&](const Picture &pic, int x, int y) {
+            int number = 0;
+            for (int col = 0; col < 8; col++) {
+                const uint32_t colour = pic.at(x + col, y);
+                if (colour != rgb(1) && colour != rgb(2)) return -1;
+                for (int row = 1; row < 8; row++)
+                    if (pic.at(x + col, y + row) != colour) return -1;
+                number = number << 1 | (colour == rgb(1));
+            }
+            return number;
+        };
+        std::set<int> seen;
+        for (int k = 0; k < count; k++) {
+            Picture pic;
+            ASSERT_TRUE(read_png(scratch("banks_" + std::to_string(k) + ".png"), pic)) << k;
+            const int top = bank_at(pic, 0, 0), bottom = bank_at(pic, 248, 232);
+            ASSERT_GE(top, 0) << "picture " << k << " shows no bank's tile 1";
+            EXPECT_EQ(bottom, top) << "picture " << k;
+            seen.insert(top);
         }
-        return number;
-    };
-    std::set<int> seen;
-    for (int k = 0; k < count; k++) {
-        Picture pic;
-        ASSERT_TRUE(read_png(scratch("chr33_" + std::to_string(k) + ".png"), pic)) << k;
-        const int top = bank_at(pic, 0, 0), bottom = bank_at(pic, 248, 232);
-        ASSERT_GE(top, 0) << "picture " << k << " shows no bank's tile 1";
-        ASSERT_LT(top, BANKS) << "picture " << k;
-        EXPECT_EQ(bottom, top) << "picture " << k;
-        seen.insert(top);
+        ASSERT_EQ(seen.size(), static_cast<size_t>(c.shown));
+        EXPECT_EQ(*seen.begin(), 0);
+        EXPECT_EQ(*seen.rbegin(), c.shown - 1);
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(BANKS));
 }
 
 // 128 banks would wrap the 16-bit tile count of the CHR decode to 0: the
