@@ -355,8 +355,11 @@ TEST_F(LargeChrRun, ImagesOf17To127BanksLoadAndShowEveryBankTheMapperReaches) {
         // Every two frames over more than one round of the banks.
         const int first = 330, count = 2 * c.shown + 4;
         std::string pngs;
-        for (int k = 0; k < count; k++)
-            pngs += " --png " + std::to_string(first + 2 * k) + ":'" + scratch("banks_" + std::to_string(k) + ".png") + "'";
+        for (int k = 0; k < count; k++) {
+            const std::string png = scratch("banks_" + std::to_string(k) + ".png");
+            std::remove(png.c_str());
+            pngs += " --png " + std::to_string(first + 2 * k) + ":'" + png + "'";
+        }
         std::string log;
         ASSERT_EQ(run(image, "--nosound --frames " + std::to_string(first + 2 * count) + PAGES + pngs, log), 0) << log;
         // The warning has no line end of its own.
