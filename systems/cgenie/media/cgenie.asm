@@ -49,7 +49,8 @@ slot_irq:	equ 0x4012
 ; The ROM's own system area below the screen. The cassette timing and the
 ; name are where the machine's tape reads them; the monitor's variables and
 ; its stack take the area's last 128 bytes, so that nothing from 0x4015 to
-; 0x42FF, which DOSes use, nor any RAM from 0x4800 on, is written.
+; 0x42FF, where DOSes keep their device blocks, nor any RAM from 0x4800 on
+; is written.
 tape_short:	equ 0x4310		; with 0x4311: the writer's short/full split / 12
 tape_half:	equ 0x4312		; the reader's half-bit / 10 cycles
 tape_name:	equ 0x41E8		; the name the reader opens
@@ -110,7 +111,8 @@ tick_done:	pop af
 		ei
 		reti
 
-; The cassette's timing comes first: port 0xFF carries the cassette bit.
+; The slots come first, so that a program started through 0x0115 finds
+; them, then the cassette's timing: port 0xFF carries the cassette bit.
 reset:		ld sp, stack_top
 		im 1
 		ld hl, slot_table
@@ -377,8 +379,8 @@ cmd_graphics:	ld a, (pff)
 		out (0xFF), a
 		ret
 
-; Drive 0, track 0, sector 0; the status after the
-; transfer (or after the failed command) is shown.
+; Drive 0, track 0, sector 0; the status after the transfer (or after the
+; failed command) is shown.
 cmd_disc:	ld a, 0x01
 		ld (drive_select), a
 		xor a
