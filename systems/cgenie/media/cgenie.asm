@@ -1,10 +1,15 @@
 ; A small monitor in place of the Colour Genie's system ROM, which the
-; project cannot ship. It sets up the 6845 for 40 x 25 cells, clears the
-; screen, runs the instruction at 0x0115 (where a CMD program's entry patch
-; goes), and then shows a timer count, echoes keys, scans keypad 1, and
-; runs the commands on the screen's last line: CLEAR switches to graphics
-; rendering, DOWN reads track 0 sector 0 of drive 0, UP saves a recording
-; named KIVOCG, RIGHT loads it back and compares it.
+; project cannot ship. It keeps the ROM's hardware-facing contract: RST 08-30
+; pass to jump slots in RAM at 0x4000, 0x4003, 0x4006, 0x4009, 0x400C and
+; 0x400F, the interrupt (RST 38) to 0x4012, and reset fills the slots with
+; jumps to its own handlers before anything else runs. Then it sets up the
+; 6845 for 40 x 25 cells, clears the screen, runs the instruction at 0x0115
+; (where a CMD program's entry patch goes), and then shows a timer count,
+; echoes keys, scans keypad 1, and runs the commands on the screen's last
+; line: CLEAR switches to graphics rendering, DOWN reads track 0 sector 0 of
+; drive 0, UP saves a recording named KIVOCG, RIGHT loads it back and
+; compares it. It does not boot a disc: on this machine that is the DOS
+; ROM's work, which the project does not have.
 
 scr:		equ 0x4400		; what the 6845's start address 0x0400 shows
 cols:		equ 40
@@ -31,43 +36,90 @@ fdc_track:	equ 0xFFED
 fdc_sector:	equ 0xFFEE
 fdc_data:	equ 0xFFEF
 
+; The slots: seven 3-byte jumps, which programs and DOSes replace.
+slots:		equ 0x4000
+slot_rst08:	equ 0x4000
+slot_rst10:	equ 0x4003
+slot_rst18:	equ 0x4006
+slot_rst20:	equ 0x4009
+slot_rst28:	equ 0x400C
+slot_rst30:	equ 0x400F
+slot_irq:	equ 0x4012
+
+; The ROM's own system area below the screen. The cassette timing and the
+; name are where the machine's tape reads them; the monitor's variables and
+; its stack take the area's last 128 bytes, so that nothing from 0x4015 to
+; 0x42FF, where DOSes keep their device blocks, nor any RAM from 0x4800 on
+; is written.
 tape_short:	equ 0x4310		; with 0x4311: the writer's short/full split / 12
 tape_half:	equ 0x4312		; the reader's half-bit / 10 cycles
 tape_name:	equ 0x41E8		; the name the reader opens
 pdrive_copy:	equ 0x5A71		; where the drive probe leaves its record
 
-ticks:		equ 0x8000		; 2 bytes: timer interrupts counted
-shown_ticks:	equ 0x8002		; 2 bytes
-pff:		equ 0x8004		; last value written to port 0xFF
-echo_col:	equ 0x8005
-key_prev:	equ 0x8008		; 8 rows
-tape_buf:	equ 0x8010		; 64 bytes received after the sync byte
-sector_buf:	equ 0x8100		; 256 bytes
+ticks:		equ 0x4380		; 2 bytes: timer interrupts counted
+shown_ticks:	equ 0x4382		; 2 bytes
+pff:		equ 0x4384		; last value written to port 0xFF
+echo_col:	equ 0x4385
+key_prev:	equ 0x4388		; 8 rows
+tape_buf:	equ 0x4390		; 64 bytes received after the sync byte
+stack_top:	equ 0x4400		; 48 bytes down from here
 
 		org 0
 		di
-		ld sp, 0xC000
-		im 1
 		jp reset
 
+		ds 0x08 - $, 0xFF
+		jp slot_rst08
+		ds 0x10 - $, 0xFF
+		jp slot_rst10
+		ds 0x18 - $, 0xFF
+		jp slot_rst18
+		ds 0x20 - $, 0xFF
+		jp slot_rst20
+		ds 0x28 - $, 0xFF
+		jp slot_rst28
+		ds 0x30 - $, 0xFF
+		jp slot_rst30
 		ds 0x38 - $, 0xFF
-; Every interrupt comes here: the per-frame request and the 40 Hz timer,
-; which asks again only after this read of the status.
-isr:		push af
+		jp slot_irq
+
+; What reset puts in the slots.
+slot_table:	jp no_service
+		jp no_service
+		jp no_service
+		jp no_service
+		jp no_service
+		jp no_service
+		jp tick_service
+slot_table_end:
+
+no_service:	ret
+
+; Every interrupt comes here through the slot, with interrupts disabled: the
+; per-frame request and the 40 Hz timer, which asks again only after this
+; read of the status.
+tick_service:	push af
 		ld a, (irq_status)
 		bit 7, a
-		jr z, isr_done
+		jr z, tick_done
 		push hl
 		ld hl, (ticks)
 		inc hl
 		ld (ticks), hl
 		pop hl
-isr_done:	pop af
+tick_done:	pop af
 		ei
 		reti
 
-; The cassette's timing comes first: port 0xFF carries the cassette bit.
-reset:		ld a, 0x20
+; The slots come first, so that a program started through 0x0115 finds
+; them, then the cassette's timing: port 0xFF carries the cassette bit.
+reset:		ld sp, stack_top
+		im 1
+		ld hl, slot_table
+		ld de, slots
+		ld bc, slot_table_end - slot_table
+		ldir
+		ld a, 0x20
 		ld (tape_short), a
 		ld (tape_short + 1), a
 		ld a, 0xC8
@@ -327,8 +379,8 @@ cmd_graphics:	ld a, (pff)
 		out (0xFF), a
 		ret
 
-; Drive 0, track 0, sector 0 into sector_buf; the status after the
-; transfer (or after the failed command) is shown.
+; Drive 0, track 0, sector 0; the status after the transfer (or after the
+; failed command) is shown.
 cmd_disc:	ld a, 0x01
 		ld (drive_select), a
 		xor a
@@ -339,19 +391,17 @@ cmd_disc:	ld a, 0x01
 		ld a, (fdc_status)
 		bit 0, a
 		jr z, disc_done
-		ld hl, sector_buf
-		ld b, 0
-disc_byte:	ld a, (fdc_data)
+		; the first 40 bytes go to the screen, the rest are only taken
+		ld hl, row_sector
+		ld b, cols
+disc_shown:	ld a, (fdc_data)
 		ld (hl), a
 		inc hl
-		djnz disc_byte
+		djnz disc_shown
+		ld b, 256 - cols
+disc_rest:	ld a, (fdc_data)
+		djnz disc_rest
 		ld a, (fdc_status)
-		push af
-		ld hl, sector_buf
-		ld de, row_sector
-		ld bc, cols
-		ldir
-		pop af
 disc_done:	push af
 		ld hl, row_disc
 		ld de, text_disc

@@ -1,9 +1,10 @@
 // Makes the Colour Genie's files that the project cannot ship: a font of
 // 256 characters, a DOS ROM that only signs itself, and two disc images, one
-// a DOS disc the drive probe recognises and one it does not.
+// a DOS disc the drive probe recognises and one it does not; and a font for
+// the tests alone, in which no two characters look alike.
 //
-// mkmedia DIR writes DIR/cgenie1.fnt, DIR/cgdos.rom, DIR/pdrive0.dsk and
-// DIR/unknown.dsk.
+// mkmedia DIR TESTDIR writes DIR/cgenie1.fnt, DIR/cgdos.rom, DIR/pdrive0.dsk,
+// DIR/unknown.dsk and TESTDIR/cgenie1.fnt.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,10 +22,39 @@ bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// Printable ASCII in the user interface's outlines; every other code gets a
-// full top row over its own number, so no two characters look alike. 127 is
-// a solid block: the cursor.
+// The 2 x 3 block of graphics code 0x80 + bits: bit 0 top left, bit 1 top
+// right, bit 2 and 3 the middle, bit 4 and 5 the bottom; the 8 rows split 3,
+// 2, 3 so that the middle block sits in the middle.
+void block(uint8_t* g, int bits) {
+    constexpr int band[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+    for (int row = 0; row < 8; row++) {
+        const int pair = bits >> (2 * band[row]);
+        g[row] = static_cast<uint8_t>(((pair & 1) ? 0xF0 : 0) | ((pair & 2) ? 0x0F : 0));
+    }
+}
+
+// What the runs use: printable ASCII in the user interface's outlines, 127 a
+// solid block (the cursor), 0x80-0xBF the graphics blocks; 0x00-0x1F repeat
+// the capitals 0x40-0x5F and 0xC0-0xFF the blocks, as the TRS-80's do.
 std::vector<uint8_t> font() {
+    std::vector<uint8_t> f(2048);
+    for (int c = 0; c < 256; c++) {
+        uint8_t* g = &f[8 * static_cast<size_t>(c)];
+        const int shown = c < 0x20 ? c + 0x40 : c;
+        if (shown >= 0x20 && shown < 0x7F) {
+            std::memcpy(g, fontdata + 8 * shown, 8);
+        } else if (shown == 0x7F) {
+            std::memset(g, 0xFF, 8);
+        } else {
+            block(g, c & 0x3F);
+        }
+    }
+    return f;
+}
+
+// The tests read pictures back code by code: printable ASCII as above, and
+// every other code a full top row over its own number.
+std::vector<uint8_t> test_font() {
     std::vector<uint8_t> f(2048);
     for (int c = 0; c < 256; c++) {
         uint8_t* g = &f[8 * static_cast<size_t>(c)];
@@ -80,14 +110,18 @@ std::vector<uint8_t> unknown_disc() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkmedia DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkmedia DIR TESTDIR\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[1], test_dir = argv[2];
     if (!write(dir + "/cgenie1.fnt", font()) || !write(dir + "/cgdos.rom", dos_rom()) ||
         !write(dir + "/pdrive0.dsk", pdrive_disc()) || !write(dir + "/unknown.dsk", unknown_disc())) {
         std::fprintf(stderr, "mkmedia: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    if (!write(test_dir + "/cgenie1.fnt", test_font())) {
+        std::fprintf(stderr, "mkmedia: cannot write into %s\n", test_dir.c_str());
         return 1;
     }
     return 0;

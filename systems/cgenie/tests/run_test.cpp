@@ -21,6 +21,10 @@ using namespace cgtest;
 
 const std::string roms = CGENIE_ROMS;          // build/roms
 const std::string media = CGENIE_ROMS "/cgenie"; // the files made at build time
+// The tests' font, found before the runs' own: pictures are read back code
+// by code, so no two of its characters look alike.
+const std::string testfonts = CGENIE_TESTFONTS;
+const std::string rompaths = "--rompath '" + testfonts + "' --rompath '" + roms + "'";
 
 // Each test has its own scratch directory: CTest runs them side by side.
 std::string scratch(const std::string& name) {
@@ -50,7 +54,7 @@ class CgenieRun : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(std::system(("mkdir -p '" + scratch("data") + "'").c_str()), 0);
-        font = read_file(media + "/cgenie1.fnt");
+        font = read_file(testfonts + "/cgenie/cgenie1.fnt");
         ASSERT_EQ(font.size(), 2048u);
     }
     // Every pixel of the PNG equals the composed picture.
@@ -76,11 +80,11 @@ class CgenieRun : public ::testing::Test {
 TEST_F(CgenieRun, BootPictureIsTheComposedScreenWithTheMonitorsLines) {
     const std::string boot = scratch("boot.png"), early = scratch("boot339.png");
     std::remove(boot.c_str());
-    ASSERT_EQ(run_kivo("--rompath '" + roms + "' --frames 400 --png 339:'" + early + "' --png 399:'" + boot + "'"), 0)
+    ASSERT_EQ(run_kivo(rompaths + " --frames 400 --png 339:'" + early + "' --png 399:'" + boot + "'"), 0)
         << run_log();
 
     InProcessRun run;
-    run.rompaths = {roms};
+    run.rompaths = {testfonts, roms};
     run.datadir = scratch("data");
     run.frames = 400;
     run.snapshot_at = {339, 399};
@@ -112,12 +116,12 @@ TEST_F(CgenieRun, GraphicsCommandShowsTheComposedGraphicsPicture) {
     write_script(scratch("gfx.script"), "at 330 tap HOME\n");
     const std::string png = scratch("gfx.png");
     std::remove(png.c_str());
-    ASSERT_EQ(run_kivo("--rompath '" + roms + "' --frames 360 --script '" + scratch("gfx.script") + "' --png 359:'" +
+    ASSERT_EQ(run_kivo(rompaths + " --frames 360 --script '" + scratch("gfx.script") + "' --png 359:'" +
                        png + "'"),
               0)
         << run_log();
     InProcessRun run;
-    run.rompaths = {roms};
+    run.rompaths = {testfonts, roms};
     run.datadir = scratch("data");
     run.frames = 360;
     run.taps.insert({330, OSD_KEY_HOME});
@@ -136,7 +140,7 @@ TEST_F(CgenieRun, KeysAreEchoedAndTheKeypadReadsThroughTheAy) {
                  "at 310 tap K\nat 314 tap I\nat 318 press LEFTSHIFT\nat 320 tap 1\nat 324 release LEFTSHIFT\n"
                  "at 328 tap ENTER\nat 332 tap V\nat 340 press #103\nat 350 release #103\n");
     const std::string png = scratch("keys.png"), held = scratch("keypad.png");
-    ASSERT_EQ(run_kivo("--rompath '" + roms + "' --frames 360 --script '" + scratch("keys.script") + "' --png 347:'" +
+    ASSERT_EQ(run_kivo(rompaths + " --frames 360 --script '" + scratch("keys.script") + "' --png 347:'" +
                        held + "' --png 359:'" + png + "'"),
               0)
         << run_log();
@@ -149,7 +153,7 @@ TEST_F(CgenieRun, KeysAreEchoedAndTheKeypadReadsThroughTheAy) {
 
     // The cursor has moved along the echo line, leaving no trace.
     InProcessRun run;
-    run.rompaths = {roms};
+    run.rompaths = {testfonts, roms};
     run.datadir = scratch("data");
     run.frames = 360;
     for (auto [at, key] : {std::pair{310, OSD_KEY_K}, {314, OSD_KEY_I}, {320, OSD_KEY_1}, {328, OSD_KEY_ENTER},
@@ -165,6 +169,33 @@ TEST_F(CgenieRun, KeysAreEchoedAndTheKeypadReadsThroughTheAy) {
     ASSERT_EQ(run_in_process(run), 0);
     expect_composed(held, at347);
     expect_composed(png, at359);
+}
+
+// The font the runs use shows codes 0x80-0xBF as the 2 x 3 blocks and
+// nothing else (rows 0-2, 3-4, 5-7; bit 0 top left, bit 5 bottom right);
+// 0x00-0x1F repeat the capitals and 0xC0-0xFF the blocks. The tests' font
+// keeps every character different from every other.
+TEST(CgenieFonts, RunsFontDrawsPlainBlocksAndTheTestFontTellsEveryCodeApart) {
+    const std::vector<uint8_t> runs = read_file(media + "/cgenie1.fnt"), tests = read_file(testfonts + "/cgenie/cgenie1.fnt");
+    ASSERT_EQ(runs.size(), 2048u);
+    ASSERT_EQ(tests.size(), 2048u);
+    auto glyph = [](const std::vector<uint8_t>& f, int code) {
+        return std::vector<uint8_t>(f.begin() + 8 * code, f.begin() + 8 * code + 8);
+    };
+    for (int code = 0x80; code < 0x100; code++) {
+        SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << code);
+        std::vector<uint8_t> want(8);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const int bit = 2 * (y < 3 ? 0 : y < 5 ? 1 : 2) + (x < 4 ? 0 : 1);
+                if (code & (1 << bit)) want[static_cast<size_t>(y)] |= static_cast<uint8_t>(0x80 >> x);
+            }
+        EXPECT_EQ(glyph(runs, code), want);
+    }
+    for (int code = 0; code < 0x20; code++) EXPECT_EQ(glyph(runs, code), glyph(runs, code + 0x40)) << code;
+    EXPECT_EQ(glyph(runs, 'A'), glyph(tests, 'A'));
+    for (int a = 0; a < 256; a++)
+        for (int b = a + 1; b < 256; b++) ASSERT_NE(glyph(tests, a), glyph(tests, b)) << a << " and " << b;
 }
 
 // Each missing or short file ends the load with its own line, before the
@@ -218,10 +249,10 @@ std::string copy_of(const std::string& file) {
 
 // The CMD program is entered through the patch at 0x0115 after the
 // monitor's set-up, and shows its marker; its block across the end of the
-// ROM lands only from 0x4000.
+// ROM lands only from 0x4000, where reset has since put the jump slots.
 TEST_F(CgenieRun, CmdProgramIsEnteredThroughTheResetPatch) {
     const std::string cmd = copy_of("cgtest.cmd"), png = scratch("cmd.png");
-    ASSERT_EQ(run_kivo("--rompath '" + roms + "' --frames 320 --png 319:'" + png + "'", "cgenie '" + cmd + "'"), 0)
+    ASSERT_EQ(run_kivo(rompaths + " --frames 320 --png 319:'" + png + "'", "cgenie '" + cmd + "'"), 0)
         << run_log();
     Picture pic;
     ASSERT_TRUE(read_png(png, pic));
@@ -229,7 +260,7 @@ TEST_F(CgenieRun, CmdProgramIsEnteredThroughTheResetPatch) {
     EXPECT_EQ(read_cells(pic, font, 0, 0, 4), "    ") << "the monitor went on after the patch";
 
     InProcessRun run;
-    run.rompaths = {roms};
+    run.rompaths = {testfonts, roms};
     run.datadir = scratch("data");
     run.image = cmd;
     run.frames = 320;
@@ -243,7 +274,67 @@ TEST_F(CgenieRun, CmdProgramIsEnteredThroughTheResetPatch) {
     EXPECT_EQ(s.memory[0x0115], 0xC3);
     EXPECT_EQ(s.memory[0x0116] | s.memory[0x0117] << 8, 0x9000);
     EXPECT_TRUE(std::equal(rom.begin() + 0x3FF0, rom.end(), s.memory.begin() + 0x3FF0)) << "the ROM was written";
-    for (int i = 0; i < 16; i++) EXPECT_EQ(s.memory[0x4000 + i], 0xB0 + i) << i;
+    for (int slot = 0x4000; slot < 0x4015; slot += 3) EXPECT_EQ(s.memory[slot], 0xC3) << std::hex << slot;
+    for (int i = 0x15; i < 0x20; i++) EXPECT_EQ(s.memory[0x4000 + i], 0xB0 + i) << i;
+}
+
+// A program that finds the seven slots as reset left them, calls RST 08-30
+// through them, then puts its own handlers there, calls RST 08-38 one to
+// seven times each, and counts the timer through its own interrupt handler.
+TEST_F(CgenieRun, ProgramTakesEveryRstAndTheInterruptThroughTheRamSlots) {
+    const std::string cmd = copy_of("cgslots.cmd"), early = scratch("slots339.png"), late = scratch("slots399.png");
+    ASSERT_EQ(run_kivo(rompaths + " --frames 400 --png 339:'" + early + "' --png 399:'" + late + "'",
+                       "cgenie '" + cmd + "'"),
+              0)
+        << run_log();
+    Picture before, pic;
+    ASSERT_TRUE(read_png(early, before));
+    ASSERT_TRUE(read_png(late, pic));
+    EXPECT_EQ(read_cells(pic, font, 0, 14, 8), "SLOTS 07") << "a slot that is no jump into the ROM";
+    EXPECT_EQ(read_cells(pic, font, 0, 15, 24), "RST 01 02 03 04 05 06 07");
+    const std::string t0 = read_cells(before, font, 0, 16, 10), t1 = read_cells(pic, font, 0, 16, 10);
+    ASSERT_EQ(t0.substr(0, 6), "TIMER ");
+    const int ticks = std::stoi(t1.substr(6), nullptr, 16) - std::stoi(t0.substr(6), nullptr, 16);
+    EXPECT_NEAR(ticks, 40, 1) << t0 << " then " << t1;
+}
+
+// The monitor, with keys typed, the disc command run without a disc and a
+// load tried, has written RAM only in the slots, the cassette's name and
+// timing, its own 128 bytes below the screen, and the screen: nothing a
+// DOS or a program loaded from 0x4800 on would use. The slots for RST
+// 08-30 jump to a plain return.
+TEST_F(CgenieRun, MonitorWritesNoRamOutsideTheSlotsAndItsWorkArea) {
+    InProcessRun run;
+    run.rompaths = {testfonts, roms};
+    run.datadir = scratch("data");
+    run.frames = 360;
+    for (auto [at, key] : {std::pair{310, OSD_KEY_K}, {314, OSD_KEY_DOWN}, {318, OSD_KEY_RIGHT}, {322, OSD_KEY_A}})
+        run.taps.insert({at, key});
+    run.snapshot_at = {359};
+    Snapshot s;
+    run.at_frame = [&](int, const Snapshot& got) { s = got; };
+    ASSERT_EQ(run_in_process(run), 0);
+    ASSERT_EQ(s.memory.size(), 0x10000u);
+    for (int slot = 0x4000; slot < 0x4015; slot += 3) {
+        SCOPED_TRACE(testing::Message() << std::hex << "slot " << slot);
+        EXPECT_EQ(s.memory[static_cast<size_t>(slot)], 0xC3);
+        const int target = s.memory[static_cast<size_t>(slot) + 1] | s.memory[static_cast<size_t>(slot) + 2] << 8;
+        ASSERT_LT(target, 0x4000) << "not into the ROM";
+        if (slot < 0x4012) {
+            EXPECT_EQ(s.memory[static_cast<size_t>(target)], 0xC9) << "not a plain return";
+        }
+    }
+    EXPECT_EQ(read_cells(compose(s, font), font, 0, 6, 2), "KA") << "the keys were not taken";
+    auto monitors = [](int a) {
+        return (a >= 0x41E8 && a < 0x41EE) || (a >= 0x4310 && a < 0x4313) || (a >= 0x4380 && a < 0x4800);
+    };
+    int written = 0;
+    for (int a = 0x4015; a < 0xC000; a++) {
+        if (!monitors(a) && s.memory[static_cast<size_t>(a)] != 0xFF && written++ < 5) {
+            ADD_FAILURE() << std::hex << "0x" << a << " holds 0x" << int{s.memory[static_cast<size_t>(a)]};
+        }
+    }
+    EXPECT_EQ(written, 0);
 }
 
 // DOWN selects drive 0 and reads track 0 sector 0: the DOS disc's text and
@@ -263,7 +354,7 @@ TEST_F(CgenieRun, DiscCommandReadsTheFirstSectorOfDriveZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string disc, args = "--rompath '" + roms + "' --frames 340 --script '" + scratch("disc.script") +
+        std::string disc, args = rompaths + " --frames 340 --script '" + scratch("disc.script") +
                                  "' --png 339:'" + scratch("disc.png") + "'";
         std::vector<uint8_t> before;
         if (c.image) {
@@ -301,7 +392,7 @@ TEST_F(CgenieRun, CassetteSaveAndLoadGoThroughTheVirtualTape) {
     ASSERT_EQ(std::system(("rm -rf '" + scratch(data) + "' && mkdir -p '" + scratch(data) + "'").c_str()), 0);
     write_script(scratch("save.script"), "at 310 tap UP\n");
     const std::string cmd = std::string("'") + KIVO_EXE + "' --headless --nosound --keys SPACE,SPACE,SPACE,SPACE --datadir '" +
-                            scratch(data) + "' --rompath '" + roms + "' ";
+                            scratch(data) + "' " + rompaths + " ";
     auto run = [&](const std::string& args) {
         return std::system((cmd + args + " cgenie >'" + scratch("run.log") + "' 2>&1").c_str());
     };
@@ -354,11 +445,11 @@ TEST_F(CgenieRun, DosSwitchSelectsRomOrRamFromTheFirstFrame) {
         int first = -1;   // the first emulated hand-over seen
         std::vector<uint8_t> c000;
     };
-    auto run_once = [&](const std::vector<std::string>& rompaths) {
+    auto run_once = [&](const std::vector<std::string>& paths) {
         Seen seen;
         bool cleared = false;
         InProcessRun run;
-        run.rompaths = rompaths;
+        run.rompaths = paths;
         run.datadir = data;
         run.frames = 20;
         for (int i = 0; i < 20; i++) run.snapshot_at.push_back(i);
