@@ -385,7 +385,7 @@ struct Host {
             finder_discard(found);
         }
         const bool old = access(found.target.c_str(), F_OK) == 0;
-        const std::string name = found.needs_run ? printable(found.target) : open.name;
+        const std::string name = found.needs_run || open.name.empty() ? printable(found.target) : open.name;
         std::fprintf(stderr, "kivo: could not write %s: %s; %s\n", name.c_str(), std::strerror(failed),
                      old ? "the old file is kept" : "no file is made");
     }
