@@ -1,6 +1,7 @@
-// A whole run whose writes all fail (a file-size limit of 0 in the child that
-// runs kivo): the recording and the settings a first run saved stay as they
-// were, and the run says so for each.
+// What a user keeps survives the runs that cannot write it: a whole run whose
+// writes all fail (a file-size limit of 0 in the child that runs kivo) keeps
+// the tape and settings a first run saved, and says so; an input record log
+// is replaced only by a run that started, also when it is the log played back.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -21,7 +22,7 @@ namespace {
 using namespace cgtest;
 
 const std::string roms = CGENIE_ROMS;
-const std::string scratch = CGENIE_RUN_SCRATCH "/failed_writes";
+const std::string scratch = CGENIE_RUN_SCRATCH "/files";
 
 // Runs the shell command in a child, with writes limited to `fsize` bytes
 // (none when negative); what it prints comes back through a pipe, which the
@@ -71,7 +72,8 @@ std::vector<std::string> leftovers(const std::string& dir) {
     return out;
 }
 
-TEST(CgenieFailedWrites, ARunThatCannotWriteKeepsTheSavedTapeAndSettings) {
+TEST(CgenieFiles, ARunThatCannotWriteKeepsTheSavedTapeAndSettings) {
+    const std::string scratch = ::scratch + "/limited";
     ASSERT_EQ(std::system(("rm -rf '" + scratch + "' && mkdir -p '" + scratch + "/data'").c_str()), 0);
     std::ofstream(scratch + "/save.script") << "at 310 tap UP\n";
     const std::string command = std::string("'") + KIVO_EXE +
@@ -102,6 +104,57 @@ TEST(CgenieFailedWrites, ARunThatCannotWriteKeepsTheSavedTapeAndSettings) {
         << said;
     EXPECT_NE(access(cas.c_str(), F_OK), 0);
     EXPECT_EQ(leftovers(scratch + "/data/cgenie"), std::vector<std::string>{});
+}
+
+std::string kivo(const std::string& data, const std::string& args) {
+    return std::string("'") + KIVO_EXE + "' --headless --nosound --keys SPACE,SPACE,SPACE,SPACE --datadir '" + data +
+           "' --rompath '" + roms + "' " + args;
+}
+
+// The monitor saves its tape when UP is tapped: a log that holds the tap
+// saves it again when played back in a data directory of its own.
+TEST(CgenieFiles, TheRecordLogIsReplacedOnlyByARunThatStarted) {
+    const std::string dir = scratch + "/record";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/save.script") << "at 310 tap UP\n";
+    const std::string log = dir + "/same.inp";
+    ASSERT_TRUE(write_file(log, std::vector<uint8_t>(4752, 0x5A)));
+    std::string said;
+
+    // A run that stops in its start leaves the log as it was.
+    ASSERT_TRUE(write_file(dir + "/bad.nes", std::vector<uint8_t>(64, 0xEE)));
+    EXPECT_EQ(run_limited(kivo(dir + "/d0", "--frames 10 --record '" + log + "' nes '" + dir + "/bad.nes'"), -1, said), 2)
+        << said;
+    EXPECT_EQ(read_file(log), std::vector<uint8_t>(4752, 0x5A));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+
+    // A run that ends replaces it with what it recorded.
+    ASSERT_EQ(run_limited(kivo(dir + "/d1", "--frames 345 --script '" + dir + "/save.script' --record '" + log + "' cgenie"),
+                          -1, said),
+              0)
+        << said;
+    const std::vector<uint8_t> recorded = read_file(log);
+    EXPECT_GT(recorded.size(), 100u * 16);
+    EXPECT_NE(recorded, std::vector<uint8_t>(4752, 0x5A));
+    const std::vector<uint8_t> tape = read_file(dir + "/d1/cgenie/KIVOCG.cas");
+    ASSERT_EQ(tape.size(), 33u);
+
+    // Recorded over while it is played back: the whole log is played (the
+    // tape is saved again, with no key tapped), then replaced by this run's
+    // recording, the same as a run with a log of its own makes.
+    ASSERT_TRUE(write_file(dir + "/copy.inp", recorded));
+    ASSERT_EQ(run_limited(kivo(dir + "/d2", "--frames 345 --record '" + dir + "/other.inp' --playback '" + dir +
+                                                "/copy.inp' cgenie"),
+                          -1, said),
+              0)
+        << said;
+    ASSERT_EQ(run_limited(kivo(dir + "/d3", "--frames 345 --record '" + log + "' --playback '" + log + "' cgenie"), -1,
+                          said),
+              0)
+        << said;
+    EXPECT_EQ(read_file(dir + "/d3/cgenie/KIVOCG.cas"), tape) << "the log was played back whole";
+    EXPECT_EQ(read_file(log), read_file(dir + "/other.inp"));
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
 } // namespace
