@@ -261,18 +261,29 @@ int32_t PPCOpen(const char* name, int32_t mode) {
     return handle;
 }
 
-int PPCClose(int32_t handle) { return ppc_close_checked(handle) == 0 ? 1 : 0; }
+// Takes a handle out of the table: its descriptor, or -1, and the error its
+// writes left.
+static int take_handle(int32_t handle, int& failed) {
+    std::lock_guard<std::mutex> g(file_lock);
+    if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size() || handle_fds[handle] < 0)
+        return -1;
+    const int fd = handle_fds[handle];
+    failed = handle_errors[handle];
+    handle_fds[handle] = -1;
+    return fd;
+}
+
+int PPCClose(int32_t handle) {
+    int failed = 0;
+    const int fd = take_handle(handle, failed);
+    return fd >= 0 && close(fd) == 0 ? 1 : 0;
+}
 
 int ppc_close_checked(int32_t handle) {
-    int fd, failed;
-    {
-        std::lock_guard<std::mutex> g(file_lock);
-        if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size() || handle_fds[handle] < 0)
-            return EBADF;
-        fd = handle_fds[handle];
-        failed = handle_errors[handle];
-        handle_fds[handle] = -1;
-    }
+    int failed = 0;
+    const int fd = take_handle(handle, failed);
+    if (fd < 0)
+        return EBADF;
     if (close(fd) != 0 && !failed)
         failed = errno;
     return failed;
