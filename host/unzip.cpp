@@ -2,6 +2,7 @@
 // archive is outside input, so each size and offset is checked against the
 // bytes actually present before it is used.
 #include "host/unzip.h"
+#include "host/printable.h"
 
 #include <zlib.h>
 
@@ -176,7 +177,7 @@ int compare_filename(const char* entry, std::size_t entry_len, const char* wante
 }
 
 void print_method_lines(const char* name, unsigned method) {
-    std::printf("Error in zipfile: compression method for file %s unsupported.\n", name);
+    std::printf("Error in zipfile: compression method for file %s unsupported.\n", printable(name).c_str());
     std::printf("Method: $%04x  must be $0000 (Stored) or $0008 (Deflated)\n", method);
 }
 
@@ -211,11 +212,11 @@ int find_matching_cd_entry(FILE* f, const ZipEndOfCentDir& ecd, unsigned char* w
                 print_method_lines(wanted, e.compression_method);
                 accepted = false;
             } else if (e.version_needed_to_extract > 0x14) {
-                std::printf("Error in zipfile: version for file %s too new.\n", wanted);
+                std::printf("Error in zipfile: version for file %s too new.\n", printable(wanted).c_str());
                 std::printf("Version: $%02x must be $14 or less\n", e.version_needed_to_extract);
                 accepted = false;
             } else if (e.os_needed_to_extract != 0) {
-                std::printf("Error in zipfile: OS for file %s not supported.\n", wanted);
+                std::printf("Error in zipfile: OS for file %s not supported.\n", printable(wanted).c_str());
                 std::printf("OS: $%02x must be $00\n", e.os_needed_to_extract);
                 accepted = false;
             } else if (e.disk_number_start != ecd.number_of_this_disk) {
@@ -229,7 +230,7 @@ int find_matching_cd_entry(FILE* f, const ZipEndOfCentDir& ecd, unsigned char* w
         }
         pos += entry_size;
     }
-    std::printf("Could not find %s in zipfile %s\n", wanted, path);
+    std::printf("Could not find %s in zipfile %s\n", printable(wanted).c_str(), printable(path).c_str());
     return -1;
 }
 
@@ -318,10 +319,10 @@ int inflate_FLUSH(const unsigned char* data, unsigned int count) {
 int load_zipped_file(const char* zipfile, const char* filename, unsigned char** buf,
                      int* length) {
     if (std::strlen(filename) > std::size_t(kMaxWantedName))
-        return fail("Error in zipfile: file name %s too long\n", filename);
+        return fail("Error in zipfile: file name %s too long\n", printable(filename).c_str());
     File f(std::fopen(zipfile, "rb"));
     if (!f)
-        return fail("Could not open zipfile %s\n", zipfile);
+        return fail("Could not open zipfile %s\n", printable(zipfile).c_str());
     long file_length = 0;
     if (get_file_length(f.get(), &file_length) != 0)
         return fail("Error in zipfile: get_file_length() failed\n");
@@ -361,12 +362,12 @@ int load_zipped_file(const char* zipfile, const char* filename, unsigned char** 
         return -1;
     }
     if (uncompressed_size > kMaxMemberSize)
-        return fail("Error in zipfile: file %s too large\n", wanted);
+        return fail("Error in zipfile: file %s too large\n", printable(wanted).c_str());
 
     Block data;
     if (local.compression_method == kMethodStored) {
         if (compressed_size != uncompressed_size)
-            return fail("Error in zipfile: sizes of stored file %s differ\n", wanted);
+            return fail("Error in zipfile: sizes of stored file %s differ\n", printable(wanted).c_str());
         if (create_input_buffer(f.get(), file_length, offset, local, compressed_size, &data) != 0)
             return fail("Couldn't extract uncompressed file\n");
     } else {

@@ -114,13 +114,10 @@ bool make_dirs(const std::string& path) {
 }
 
 // A new file written beside its target and renamed over it at close, so the
-// old one stays whole until then.
-bool open_replacement(FinderResult& r, const std::string& dir, const std::string& name) {
-    if (!make_dirs(dir))
-        return false;
-    std::string target = find_in_dir(dir, name);
-    if (target.empty())
-        target = dir + "/" + name;
+// old one stays whole until then. The temporary name is new to the
+// directory, so one a crashed run left behind is neither reused nor taken
+// for the target.
+bool open_temp_for(FinderResult& r, const std::string& dir, const std::string& target) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = dir + "/.kivo-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
@@ -137,6 +134,15 @@ bool open_replacement(FinderResult& r, const std::string& dir, const std::string
             return false;
     }
     return false;
+}
+
+bool open_replacement(FinderResult& r, const std::string& dir, const std::string& name) {
+    if (!make_dirs(dir))
+        return false;
+    std::string target = find_in_dir(dir, name);
+    if (target.empty())
+        target = dir + "/" + name;
+    return open_temp_for(r, dir, target);
 }
 
 // A member copied into memory; a sealed copy refuses every write, so a disc
@@ -401,11 +407,11 @@ FinderResult finder_open(const FinderConfig& c, const char* game_field, const ch
         break;
     case FILETYPE_INPUT_LOG:
         if (write && !c.record.alias.empty() && c.record.alias == raw) {
-            int fd = open(c.record.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                r.kind = 1;
-                r.fd = fd;
-                r.opened = c.record.path;
+            // Written beside the log it replaces, which may be the one played back.
+            const size_t slash = c.record.path.find_last_of('/');
+            const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : c.record.path.substr(0, slash);
+            if (open_temp_for(r, dir, c.record.path)) {
+                r.needs_run = true;
                 return r;
             }
         } else if (!write && open_alias(r, c.playback, raw, O_RDONLY)) {
@@ -425,8 +431,30 @@ FinderResult finder_open(const FinderConfig& c, const char* game_field, const ch
     return r;
 }
 
+bool finder_serves_rom(const FinderConfig& c, const std::string& game, const std::string& name) {
+    FinderConfig without = c;
+    without.image = FinderAlias{};
+    char game_field[name_field + 1] = {}, name_text[name_field + 1] = {};
+    std::strncpy(game_field, game.c_str(), name_field);
+    std::strncpy(name_text, name.c_str(), name_field);
+    FinderResult r = finder_open(without, game_field, name_text, MODE_OLDFILE, FILETYPE_IMAGE);
+    if (r.fd >= 0)
+        close(r.fd);
+    return r.kind != 0;
+}
+
 bool finder_commit(const FinderResult& r) {
     if (r.temp.empty())
         return true;
-    return std::rename(r.temp.c_str(), r.target.c_str()) == 0;
+    if (std::rename(r.temp.c_str(), r.target.c_str()) == 0)
+        return true;
+    const int why = errno;
+    unlink(r.temp.c_str());
+    errno = why;
+    return false;
+}
+
+void finder_discard(const FinderResult& r) {
+    if (!r.temp.empty())
+        unlink(r.temp.c_str());
 }

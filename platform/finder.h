@@ -32,14 +32,22 @@ struct FinderResult {
     std::string temp;     // written here, renamed over `target` at close
     std::string target;
     std::string why;      // reason of a refusal
+    bool needs_run = false; // put in place only by a run that started (the record log)
 };
 
 // Opens what the request (bounded fields as the emulator sent them) names.
 FinderResult finder_open(const FinderConfig& config, const char* game, const char* name, int mode,
                          int type);
 // Finishes a file at its close: renames a temporary file over its target.
+// False (errno set) when that failed; the temporary file is then removed.
 bool finder_commit(const FinderResult& result);
+// Drops a file written anew: its target stays as it was.
+void finder_discard(const FinderResult& result);
 
+// True when a read of `name` as the system's own ROM or image would be
+// answered from the ROM paths, with no image on the command line: an image
+// offered under that alias would shadow the system's file.
+bool finder_serves_rom(const FinderConfig& config, const std::string& game, const std::string& name);
 // The alias of a user path: its base name when that is short and plain, else
 // fallback plus the extension, cut to 15 characters.
 std::string finder_alias(const std::string& path, const std::string& fallback);

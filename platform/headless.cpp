@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/osdepend.h"
+#include "host/printable.h"
 #include "platform/hostcore.h"
 #include "platform/media.h"
 #include "platform/ppcrt.h"
@@ -59,7 +60,7 @@ const char usage_text[] =
 
 int usage_error(const char* fmt, const char* arg) {
     std::fprintf(stderr, "kivo: ");
-    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, fmt, printable(arg).c_str());
     std::fprintf(stderr, "\n%s", usage_text);
     return HOST_EXIT_USAGE;
 }
@@ -122,14 +123,14 @@ int check_discs(FinderConfig& finder) {
         if (disc.path.empty())
             continue;
         if (!readable_file(disc.path)) {
-            std::fprintf(stderr, "kivo: cannot read disc image %s\n", disc.path.c_str());
+            std::fprintf(stderr, "kivo: cannot read disc image %s\n", printable(disc.path).c_str());
             return HOST_EXIT_USAGE;
         }
         const std::string fallback = "DISC" + std::to_string(d);
         if (ends_with_zip(disc.path)) {
             std::string why = finder_prepare_zip_image(disc, "", fallback);
             if (!why.empty()) {
-                std::fprintf(stderr, "kivo: %s: %s\n", disc.path.c_str(), why.c_str());
+                std::fprintf(stderr, "kivo: %s: %s\n", printable(disc.path).c_str(), printable(why).c_str());
                 return HOST_EXIT_USAGE;
             }
         } else {
@@ -143,25 +144,48 @@ int check_discs(FinderConfig& finder) {
     return HOST_EXIT_OK;
 }
 
-int check_files(FinderConfig& finder, const std::string& image, const std::string& member) {
+// The image answers only the image request: an alias that is also the name
+// of a file the system asks for itself (a cartridge called like the BIOS)
+// gives way to the fallback, extension kept.
+void image_alias_apart(FinderConfig& finder, const std::vector<HostRunSpec>& runs) {
+    auto taken = [&](const std::string& alias) {
+        for (const HostRunSpec& run : runs)
+            if (finder_serves_rom(finder, run.system, alias))
+                return true;
+        return false;
+    };
+    if (finder.image.alias.empty() || !taken(finder.image.alias))
+        return;
+    const std::string& alias = finder.image.alias;
+    const size_t dot = alias.find_last_of('.');
+    std::string next = ("IMAGE" + (dot == std::string::npos || dot == 0 ? std::string{} : alias.substr(dot))).substr(0, 15);
+    // Each try is new and only files in the ROM paths can block one.
+    for (int tries = 0; tries < 16 && taken(next); ++tries)
+        next = ("_" + next).substr(0, 15);
+    finder.image.alias = next;
+}
+
+int check_files(FinderConfig& finder, const std::string& image, const std::string& member,
+                const std::vector<HostRunSpec>& runs) {
     if (!image.empty()) {
         if (!readable_file(image)) {
-            std::fprintf(stderr, "kivo: cannot read image %s\n", image.c_str());
+            std::fprintf(stderr, "kivo: cannot read image %s\n", printable(image).c_str());
             return HOST_EXIT_USAGE;
         }
         finder.image.path = image;
         if (ends_with_zip(image)) {
             std::string why = finder_prepare_zip_image(finder.image, member);
             if (!why.empty()) {
-                std::fprintf(stderr, "kivo: %s: %s\n", image.c_str(), why.c_str());
+                std::fprintf(stderr, "kivo: %s: %s\n", printable(image).c_str(), printable(why).c_str());
                 return HOST_EXIT_USAGE;
             }
         } else {
             finder.image.alias = finder_alias(image, "IMAGE");
         }
+        image_alias_apart(finder, runs);
     }
     if (!finder.playback.path.empty() && !readable_file(finder.playback.path)) {
-        std::fprintf(stderr, "kivo: cannot read playback log %s\n", finder.playback.path.c_str());
+        std::fprintf(stderr, "kivo: cannot read playback log %s\n", printable(finder.playback.path).c_str());
         return HOST_EXIT_USAGE;
     }
     return check_discs(finder);
@@ -312,7 +336,7 @@ struct Headless {
         if (wav.file)
             wav.add(f.audio, f.audio_samples);
         if (auto it = pngs.find(f.index); it != pngs.end() && !write_frame_png(it->second, f)) {
-            std::fprintf(stderr, "kivo: cannot write %s\n", it->second.c_str());
+            std::fprintf(stderr, "kivo: cannot write %s\n", printable(it->second).c_str());
             failed_file = true;
         }
     }
@@ -461,11 +485,11 @@ int kivo_main(int argc, char** argv) {
         image_path = npositional == 2 ? positional[1] : std::string{};
     }
     // The image is looked at once the system is known to exist.
-    setup.before_runs = [&setup, &image_path, &member]() { return check_files(setup.finder, image_path, member); };
+    setup.before_runs = [&setup, &image_path, &member]() { return check_files(setup.finder, image_path, member, setup.runs); };
 
     FILE* trace = nullptr;
     if (!trace_path.empty() && !(trace = std::fopen(trace_path.c_str(), "w"))) {
-        std::fprintf(stderr, "kivo: cannot write trace %s\n", trace_path.c_str());
+        std::fprintf(stderr, "kivo: cannot write trace %s\n", printable(trace_path).c_str());
         return HOST_EXIT_USAGE;
     }
     setup.trace = trace;
@@ -488,7 +512,7 @@ int kivo_main(int argc, char** argv) {
             return usage_error("%s", why.c_str());
     }
     if (!hl.wav_path.empty() && !hl.wav.open(hl.wav_path, 48000)) {
-        std::fprintf(stderr, "kivo: cannot write %s\n", hl.wav_path.c_str());
+        std::fprintf(stderr, "kivo: cannot write %s\n", printable(hl.wav_path).c_str());
         return HOST_EXIT_USAGE;
     }
     setup.require_display = hl.frames > 0 || !hl.pngs.empty() || !hl.wav_path.empty();

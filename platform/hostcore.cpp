@@ -17,6 +17,7 @@
 #include "core/driver.h"
 #include "host/hostrecords.h"
 #include "host/mainppc.h"
+#include "host/printable.h"
 #include "platform/mixer.h"
 #include "platform/ppcrt.h"
 
@@ -113,24 +114,7 @@ const char* id_name(uint32_t id) {
 }
 
 // A name from the emulator, printable on one trace line whatever it holds.
-std::string shown(const char* field, size_t size) {
-    std::string out;
-    for (size_t i = 0; i < size && field[i]; ++i) {
-        auto c = static_cast<unsigned char>(field[i]);
-        if (c < 0x21 || c > 0x7E || c == '\\') {
-            if (c == ' ') {
-                out += ' ';
-                continue;
-            }
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+std::string shown(const char* field, size_t size) { return printable(field, size); }
 
 struct OpenHostFile {
     FinderResult found;
@@ -321,7 +305,7 @@ struct Host {
         PPCReplyMessage(msg);
         for (const HostRunSpec& spec : setup.runs)
             if (!known(spec.system)) {
-                std::fprintf(stderr, "kivo: unknown system '%s' (kivo --list names them)\n", spec.system.c_str());
+                std::fprintf(stderr, "kivo: unknown system '%s' (kivo --list names them)\n", printable(spec.system).c_str());
                 outcome.code = HOST_EXIT_USAGE;
             }
         if (outcome.code == HOST_EXIT_OK && setup.before_runs)
@@ -374,14 +358,36 @@ struct Host {
             protocol_error("not a file the host opened", MSG_CLOSE_FILE);
             return;
         }
-        if (file->handle)
-            PPCClose(file->handle);
-        if (!finder_commit(it->second.found))
-            std::fprintf(stderr, "kivo: could not replace %s\n", it->second.found.target.c_str());
+        const int failed = file->handle ? ppc_close_checked(file->handle) : 0;
+        finish(it->second, failed);
         trace("> MSG_CLOSE_FILE file=%s", it->second.name.c_str());
         files.erase(it);
         std::free(file);
         PPCReplyMessage(msg);
+    }
+
+    // A file written anew goes in place only when every write and its close
+    // succeeded, and the record log only from a run that started; otherwise
+    // the old file stays, and a failure is said.
+    void finish(const OpenHostFile& open, int failed) {
+        const FinderResult& found = open.found;
+        if (found.temp.empty())
+            return;
+        if (found.needs_run && !display_seen) {
+            finder_discard(found);
+            return;
+        }
+        if (!failed) {
+            if (finder_commit(found))
+                return;
+            failed = errno;
+        } else {
+            finder_discard(found);
+        }
+        const bool old = access(found.target.c_str(), F_OK) == 0;
+        const std::string name = found.needs_run || open.name.empty() ? printable(found.target) : open.name;
+        std::fprintf(stderr, "kivo: could not write %s: %s; %s\n", name.c_str(), std::strerror(failed),
+                     old ? "the old file is kept" : "no file is made");
     }
 
     // Files a run left open are closed when it ends; what was being written

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,7 @@ PPCMessage task_ended_notice{nullptr, 0, 0, PPC_MSG_TASK_ENDED, false};
 
 std::mutex file_lock;
 std::vector<int> handle_fds{-1}; // index = handle; slot 0 is never used
+std::vector<int> handle_errors{0}; // the errno of a handle's first failed or short write, else 0
 std::string console_path;
 bool console_to_file = false;
 std::atomic<uint64_t> write_calls{0};
@@ -207,11 +209,13 @@ int32_t ppc_register_fd(int fd) {
     for (size_t h = 1; h < handle_fds.size(); ++h)
         if (handle_fds[h] < 0) {
             handle_fds[h] = fd;
+            handle_errors[h] = 0;
             return static_cast<int32_t>(h);
         }
     if (handle_fds.size() >= 4096)
         return 0;
     handle_fds.push_back(fd);
+    handle_errors.push_back(0);
     return static_cast<int32_t>(handle_fds.size() - 1);
 }
 
@@ -257,16 +261,32 @@ int32_t PPCOpen(const char* name, int32_t mode) {
     return handle;
 }
 
+// Takes a handle out of the table: its descriptor, or -1, and the error its
+// writes left.
+static int take_handle(int32_t handle, int& failed) {
+    std::lock_guard<std::mutex> g(file_lock);
+    if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size() || handle_fds[handle] < 0)
+        return -1;
+    const int fd = handle_fds[handle];
+    failed = handle_errors[handle];
+    handle_fds[handle] = -1;
+    return fd;
+}
+
 int PPCClose(int32_t handle) {
-    int fd;
-    {
-        std::lock_guard<std::mutex> g(file_lock);
-        if (handle <= 0 || static_cast<size_t>(handle) >= handle_fds.size() || handle_fds[handle] < 0)
-            return 0;
-        fd = handle_fds[handle];
-        handle_fds[handle] = -1;
-    }
-    return close(fd) == 0 ? 1 : 0;
+    int failed = 0;
+    const int fd = take_handle(handle, failed);
+    return fd >= 0 && close(fd) == 0 ? 1 : 0;
+}
+
+int ppc_close_checked(int32_t handle) {
+    int failed = 0;
+    const int fd = take_handle(handle, failed);
+    if (fd < 0)
+        return EBADF;
+    if (close(fd) != 0 && !failed)
+        failed = errno;
+    return failed;
 }
 
 int32_t PPCRead(int32_t handle, void* buffer, int32_t length) {
@@ -293,8 +313,14 @@ int32_t PPCWrite(int32_t handle, const void* buffer, int32_t length) {
     int32_t done = 0;
     while (done < length) {
         ssize_t n = write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(length - done));
-        if (n <= 0)
+        if (n <= 0) {
+            // Remembered for the close, which then keeps the old file.
+            const int why = n < 0 ? errno : EIO;
+            std::lock_guard<std::mutex> g(file_lock);
+            if (handle_errors[static_cast<size_t>(handle)] == 0)
+                handle_errors[static_cast<size_t>(handle)] = why;
             return done ? done : -1;
+        }
         done += static_cast<int32_t>(n);
     }
     return done;

@@ -63,6 +63,9 @@ void ppc_set_task_attrs(const HostStartupInfo* startup, PPCMsgPort* task_port);
 
 int32_t ppc_register_fd(int fd); // takes the descriptor over; 0 when the table is full
 int ppc_fd_of(int32_t handle);   // -1 when the handle is not open
+// Closes a handle and says whether all went to the file: 0, or the errno of
+// its first failed or short write, else that of the close.
+int ppc_close_checked(int32_t handle);
 void ppc_set_console_path(const char* path); // NULL: standard error
 
 // Direct-handler mode for unit tests: a message sent or replied to `port` runs

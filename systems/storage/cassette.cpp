@@ -55,6 +55,14 @@ bool trs80_name(const uint8_t* h, char* out) {
 
 int clock_now() { return cpu_gettotalcycles(); }
 
+// A recording the host could not take is lost as a whole: its file is given
+// back at once (the host keeps the old one and says so) and the rest of the
+// recording is dropped as if it had never been created.
+void drop_recording(TapeDeck& deck) {
+    osd_fclose(deck.out);
+    deck.out = nullptr;
+}
+
 void put_byte(TapeDeck& deck, const TapeRules& rules, uint8_t byte) {
     if (deck.put_count < rules.header_bytes) {
         deck.tape_buffer[deck.put_count++] = byte;
@@ -64,12 +72,17 @@ void put_byte(TapeDeck& deck, const TapeRules& rules, uint8_t byte) {
         deck.out = osd_fopen(game_name(), name, FILETYPE_DRIVE_IMAGE, 2);
         if (!deck.out) return;
         const uint8_t zero[256] = {};
-        for (int left = rules.zero_leader; left > 0; left -= 256) osd_fwrite(deck.out, zero, left < 256 ? left : 256);
-        osd_fwrite(deck.out, deck.tape_buffer, rules.header_bytes);
+        bool whole = true;
+        for (int left = rules.zero_leader; whole && left > 0; left -= 256) {
+            const int n = left < 256 ? left : 256;
+            whole = osd_fwrite(deck.out, zero, n) == n;
+        }
+        if (whole) whole = osd_fwrite(deck.out, deck.tape_buffer, rules.header_bytes) == rules.header_bytes;
+        if (!whole) drop_recording(deck);
         return;
     }
     ++deck.put_count;
-    if (deck.out) osd_fwrite(deck.out, &byte, 1);
+    if (deck.out && osd_fwrite(deck.out, &byte, 1) != 1) drop_recording(deck);
 }
 
 // Bits 15, 13, ..., 1 of the received half-bits are the byte's bits 7 ... 0.
@@ -80,7 +93,6 @@ uint8_t byte_of(uint32_t bits) {
 }
 
 void get_open(TapeDeck& deck, const TapeRules& rules) {
-    if (deck.out) tape_put_close(deck, rules); // a tape saved in this run reads back
     uint8_t raw[6];
     for (int i = 0; i < 6; ++i) raw[i] = region0_byte(0x41E8 + i);
     char name[TAPE_NAME_MAX];

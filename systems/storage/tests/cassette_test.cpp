@@ -75,7 +75,9 @@ protected:
             cgenie::tape_put_bit();
         }
     }
-    void record_trs80(const Bytes& bytes, size_t cut_half_bits = 0) {
+    // With `poll`, the input is read twice after each pulse, as a program
+    // that watches the port while it saves does.
+    void record_trs80(const Bytes& bytes, size_t cut_half_bits = 0, bool poll = false) {
         now += 10000;
         std::vector<uint32_t> edges = storagefix::tape_edges(bytes, now, TRS_HALF);
         if (cut_half_bits) edges.resize(cut_half_bits);
@@ -84,7 +86,17 @@ protected:
             trs80::tape_port_ff_w(0x01);
             now = t + TRS_PULSE;
             trs80::tape_port_ff_w(0x00);
+            for (int i = 0; poll && i < 2; ++i) {
+                now += 20;
+                trs80::tape_port_ff_r();
+            }
         }
+    }
+    // The next edge after a pause ends the recording.
+    void end_trs80_recording() {
+        now += 10000;
+        trs80::tape_port_ff_w(0x01);
+        trs80::tape_port_ff_w(0x00);
     }
     // Polls every `period` cycles, after a pause unless asked not to; the
     // bytes in the half-bits the reader gives. After the pause the first
@@ -147,9 +159,12 @@ TEST_F(Cassette, ColourGenieRecordsAndPlaysBack) {
 TEST_F(Cassette, Trs80RecordsAndPlaysBack) {
     start("trs80");
     const Bytes header = cat({0xA5, 0x55}, bytes_of("GAME  "));
-    record_trs80(cat(cat(Bytes(32, 0x00), header), payload()));
-    // Not closed: the reader opening the name closes the recording first.
+    // Reading the port while saving leaves the recording whole.
+    record_trs80(cat(cat(Bytes(32, 0x00), header), payload()), 0, true);
+    EXPECT_FALSE(host->has("GAME  .cas"));
+    end_trs80_recording();
     const Bytes file = cat(cat(Bytes(256, 0x00), header), payload());
+    EXPECT_EQ(host->names(), std::vector<std::string>{"GAME  .cas"});
     const Bytes played = play(trs80::tape_port_ff_r, 157, 1570, file.size());
     EXPECT_EQ(host->get("GAME  .cas"), file);
     EXPECT_EQ(played, file);
