@@ -7,6 +7,13 @@ if(KIVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+# The fuzz build compiles every library with the fuzzer's coverage, so that a
+# target is guided by the code it exercises and not only by its own source;
+# only the fuzz targets themselves add -fsanitize=fuzzer, which links the
+# fuzzer's main.
+if(KIVO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 include(GoogleTest)
 

@@ -79,15 +79,31 @@ inline unsigned lookup(const unsigned char* level1, const unsigned char* pool, u
     return e;
 }
 
-// Host address of a map entry's first byte: an extra-memory block of the
-// CPU's region that holds it, or the CPU's memory image.
-unsigned char* host_address(int n, int start) {
+// The byte of an extra-memory block of CPU n's region at `start`, if any.
+unsigned char* ext_address(int n, int start) {
     for (const ExtMemoryEntry& ext : ext_memory) {
         if (ext.data == nullptr) break;
         if (ext.region == slot(n).memory_region && ext.start <= start && ext.end >= start)
             return ext.data + (start - ext.start);
     }
+    return nullptr;
+}
+
+// Host address of a map entry's first byte: an extra-memory block of the
+// CPU's region that holds it, or the CPU's memory image.
+unsigned char* host_address(int n, int start) {
+    if (unsigned char* p = ext_address(n, start)) return p;
     return ramptr[n] != nullptr ? ramptr[n] + start : nullptr;
+}
+
+// The same for a bank's first byte, but none when no memory holds it: a
+// bank mapped beyond its region is the system's to switch in, and until then
+// it must not point past the end of an allocation (where it could look like
+// someone else's memory).
+unsigned char* bank_address(int n, int start) {
+    if (unsigned char* p = ext_address(n, start)) return p;
+    if (ramptr[n] == nullptr || start >= Machine->memory_region_length[slot(n).memory_region]) return nullptr;
+    return ramptr[n] + start;
 }
 
 int map_length(const MemoryMapEntry* map) {
@@ -178,7 +194,7 @@ void build_map(int n, const MemoryMapEntry* map, unsigned char* table, Direction
             } else {
                 bankreadoffset[element] = memoryreadoffset[element] = entry.start;
             }
-            cpu_bankbase[element] = host_address(n, entry.start);
+            cpu_bankbase[element] = bank_address(n, entry.start);
         } else {
             switch (h.code) {
             case MAP_NOP: element = ELEM_NOP; break;

@@ -116,12 +116,10 @@ const MemoryMapEntry* read_entry(int n, uint32_t address) {
     return nullptr;
 }
 
-// Bytes behind bank k from its host address, for a bank mapped from
-// `start`: the rest of the memory region or block it points into, none when
-// it still holds the address past a region's end that the map set-up gives a
-// range beyond its memory (the last CPU set up with that bank gives it), and
-// the map's whole range when the driver gave it memory of its own.
-long bank_left(int k, int start) {
+// Bytes behind bank k from its host address: the rest of the memory region
+// or block it points into, none while it is not switched in, and the map's
+// whole range when the driver gave it memory of its own.
+long bank_left(int k) {
     const auto p = reinterpret_cast<uintptr_t>(cpu_bankbase[k]);
     if (p == 0) return 0;
     for (int r = 0; r < MAX_MEMORY_REGIONS; r++) {
@@ -129,7 +127,6 @@ long bank_left(int k, int start) {
         const auto base = reinterpret_cast<uintptr_t>(Machine->memory_region[r]);
         const auto length = static_cast<uintptr_t>(std::max(Machine->memory_region_length[r], 0));
         if (p >= base && p < base + length) return static_cast<long>(base + length - p);
-        if (p == base + static_cast<uintptr_t>(start)) return 0;
     }
     for (const ExtMemoryEntry& ext : ext_memory) {
         if (ext.data == nullptr) break;
@@ -577,7 +574,7 @@ unsigned char* cheat_byte(int cpu, int address) {
     if (const MemoryMapEntry* e = bank_entry(cpu, a)) {
         const int k = bank_of(*e);
         const long offset = static_cast<long>(a - static_cast<uint32_t>(e->start));
-        return offset < bank_left(k, e->start) ? cpu_bankbase[k] + offset : nullptr;
+        return offset < bank_left(k) ? cpu_bankbase[k] + offset : nullptr;
     }
     return memory_find_base(cpu, address);
 }
@@ -692,7 +689,7 @@ int build_tables() {
         const MemoryMapEntry& e = map[i];
         int bank = bank_of(e);
         long left;
-        if (bank) left = bank_left(bank, e.start);
+        if (bank) left = bank_left(bank);
         else if (e.handler == MAP_RAM) left = memory_block_left(0, e.start);
         else continue;
         // A range can name more than the memory behind it holds; the

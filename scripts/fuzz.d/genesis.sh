@@ -1,6 +1,10 @@
 # The Megadrive's cartridge loader, seeded by the homebrews, an interleaved
-# copy of one, and images cut at the layouts' edges.
+# copy of one, images cut at the layouts' edges, and one of them filled out
+# to a whole 4 MB cartridge in each layout and to one byte more than is kept
+# (the whole ones reach no code the short ones do not, so the fuzzer would
+# not keep them; the longer one takes the cut and stays).
 fuzz_target=fuzz_genesis
+fuzz_max_len=$((0x400000 + 0x200 + 1)) # one byte past a 4 MB image with its 512-byte header
 fuzz_seed() {
   python3 - "$1" ../shared/testdata/genesis <<'PY'
 import os, sys
@@ -18,6 +22,9 @@ def interleave(b):
 seeds = {"hello.gen": plain, "hello.smd": interleave(plain),
          "cut_header.smd": interleave(plain)[:300], "cut_block.smd": interleave(plain)[:0x200 + 0x4000 + 7],
          "seven.gen": plain[:7], "empty.gen": b""}
+whole = plain + b"\xFF" * (0x400000 - len(plain))
+seeds["whole.gen"], seeds["whole.smd"] = whole, interleave(whole)
+seeds["too_long.smd"] = interleave(whole) + b"\xFF"
 for name in ("framebuf", "very_minimal"):
     seeds[name + ".gen"] = open(os.path.join(data, "namalgo-%s.gen" % name), "rb").read()
 for name, b in seeds.items():

@@ -1,5 +1,6 @@
 # The storage units' tape input, seeded by the fixture generator.
 fuzz_target=fuzz_tape
+fuzz_max_len=65536 # a 64 KB tape
 fuzz_seed() {
   cmake --build build-fuzz --target storage_seeds >/dev/null
   local tmp

@@ -426,8 +426,8 @@ TEST_F(Cheats, UnbackedRangesAreDroppedAndNoRangeReadsPastItsMemory) {
     InitCheat();
     EXPECT_EQ(init_with("t24:0:FF0000:1:0:x\nt24:0:FFFF:1:0:x\n"), "CHEAT.DAT line 1 skipped: bad address\n");
     ASSERT_EQ(build_tables(), 0);
-    // The bank at 0x200000 still has the set-up's address past the region,
-    // and the RAM at 0xFF0000 has nothing behind it: only 0-0xFFFF remains.
+    // The bank at 0x200000 lies past the region and is not switched in, and
+    // the RAM at 0xFF0000 has nothing behind it: only 0-0xFFFF remains.
     ASSERT_NE(StartRam[0].buffer, nullptr);
     EXPECT_EQ(StartRam[0].start, 0);
     EXPECT_EQ(StartRam[0].end, 0xFFFF);
@@ -439,9 +439,8 @@ TEST_F(Cheats, UnbackedRangesAreDroppedAndNoRangeReadsPastItsMemory) {
 }
 
 TEST_F(Cheats, ABankLeftPastTheMemoryTakesNoWrite) {
-    // Both CPUs map bank 1 at 0x9000 past their 32 KiB; the map set-up left
-    // the bank at CPU 1's region + 0x9000, which the lookup for CPU 0 must
-    // see through as well.
+    // Both CPUs map bank 1 at 0x9000 past their 32 KiB, and nothing has
+    // switched it in.
     machine16();
     EXPECT_EQ(init_with("testsys:0:9112:1:0:n\ntestsys:1:9112:1:0:n\n"), "");
     ASSERT_EQ(LoadedCheatTotal, 2);

@@ -1,7 +1,10 @@
 // libFuzzer target: any input as CHEAT.DAT, loaded on a 16-bit machine and on
 // a Megadrive-shaped one; every accepted cheat must name one of the
 // machine's CPUs and an address with something behind it, and all of them
-// are applied for a few frames.
+// are applied for a few frames. Like a running system's, each machine's
+// memory backs every bank its maps name (the 16-bit one's region spans its
+// whole map, the Megadrive's work RAM is switched in), since the cheats read
+// through the buses.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f == nullptr) std::abort();
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    load_and_apply(cheat_machine16(), "t", 0x8000, false);
+    load_and_apply(cheat_machine16(), "t", 0x10000, false);
     load_and_apply(cheat_megadrive_shaped(), "md", 0x100000, true);
     return 0;
 }
