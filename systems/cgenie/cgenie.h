@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "systems/z80home/z80home.h"
+
 struct MemoryMapEntry;
 struct PortMapEntry;
 struct GfxDecodeEntry;
@@ -21,7 +23,7 @@ constexpr int CGENIE_FONT_RAM = 0xF400;
 constexpr int CGENIE_CHARGEN = 0xC00;
 constexpr int CGENIE_FONT_FILE = 0x800;
 // Port 0's switches.
-constexpr int CGENIE_SW_FLOPPY = 0x80;
+constexpr int CGENIE_SW_FLOPPY = HOME_SWITCH_FLOPPY;
 constexpr int CGENIE_SW_DOS = 0x40;
 constexpr int CGENIE_SW_EXT = 0x20;
 constexpr int CGENIE_SW_TAPE = 0x10;
@@ -50,7 +52,6 @@ void cgenie_init_machine();
 int cgenie_switches();
 void cgenie_dos_rom_w(int offset, int data);
 void cgenie_ext_rom_w(int offset, int data);
-int cgenie_keyboard_r(int offset);
 int cgenie_psg_port_a_r(int port);
 int cgenie_psg_port_b_r(int port);
 void cgenie_psg_port_a_w(int port, int data);
@@ -59,10 +60,8 @@ int cgenie_sh_control_port_r(int offset);
 void cgenie_sh_control_port_w(int offset, int data);
 int cgenie_sh_data_port_r(int offset);
 void cgenie_sh_data_port_w(int offset, int data);
-int cgenie_status_r(int offset); // 0 with the floppy switch off
-int cgenie_track_r(int offset);
-int cgenie_sector_r(int offset);
-int cgenie_data_r(int offset);
+// cgenie_keyboard_r and the controller's registers, cgenie_status_r to
+// cgenie_data_w, are wired as on the TRS-80 (systems/z80home/z80home.h).
 
 // ---- Interrupts (cgenie_irq.cpp) -------------------------------------------------
 // No request pending, once per run; requests go to `cause` (cpu_cause_interrupt).

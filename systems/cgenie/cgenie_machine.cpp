@@ -1,6 +1,6 @@
 // The Colour Genie machine: its image loader and machine init, the memory
 // and port maps, the keyboard matrix, the sticks and keypads behind the AY's
-// ports, and the timer and controller interrupts.
+// ports.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "sound/ay8910.h"
 #include "systems/cgenie/cgenie.h"
 #include "systems/cgenie/cgenie_storage.h"
+#include "systems/z80home/z80home.h"
 
 namespace {
 
@@ -26,23 +27,6 @@ int first_reset = 1;
 int wait_state_added;
 int control_port;
 uint8_t psg_a_out, psg_b_out, psg_a_inp, psg_b_inp;
-
-// Prints and logs a load failure: the log is closed in every run, and the
-// user must learn which file is missing.
-int load_failure(int code, const char* line) {
-    std::printf("%s", line);
-    if (errorlog) std::fprintf(errorlog, "%s", line);
-    return code;
-}
-
-// Frees regions `last` down to 0 of a load that failed.
-void forget_regions(int last) {
-    for (int region = last; region >= 0; region--) {
-        std::free(Machine->memory_region[region]);
-        clear_memory_region(region);
-    }
-    ROM = RAM = nullptr;
-}
 
 void copy_rom_images(int switches) {
     unsigned char* mem = Machine->memory_region[0];
@@ -76,67 +60,44 @@ int cgenie_rom_load() {
     control_port = 0;
     psg_a_out = psg_b_out = psg_a_inp = psg_b_inp = 0;
     cgenie_video_power_on();
+    // Every failure is logged too, and frees the regions made so far.
     auto* mem = static_cast<unsigned char*>(cgenie_malloc(CGENIE_MEMORY));
-    if (!mem) return load_failure(1, "CGENIE: out of memory\n");
+    if (!mem) return load_failed(1, "CGENIE: out of memory\n", true, 0);
     // The DOS and extension images start as empty ROM too, so that a
     // missing or short file leaves 0xFF.
     std::memset(mem, 0xFF, CGENIE_MEMORY);
     new_memory_region(0, mem, CGENIE_MEMORY);
 
     HostFile* f = osd_fopen(Machine->gamedrv->name, "cgenie.rom", FILETYPE_IMAGE, 0);
-    if (!f) {
-        forget_regions(0);
-        return load_failure(2, "CGENIE.ROM not found!\n");
-    }
+    if (!f) return load_failed(2, "CGENIE.ROM not found!\n", true, 1);
     const int got = osd_fread(f, mem, 0x4000);
     osd_fclose(f);
-    if (got != 0x4000) {
-        forget_regions(0);
-        return load_failure(3, "CGENIE.ROM is shorter than 16 KB\n");
-    }
+    if (got != 0x4000) return load_failed(3, "CGENIE.ROM is shorter than 16 KB\n", true, 1);
     read_optional("cgdos.rom", mem + CGENIE_DOS_IMAGE, 0x2000);
     read_optional("newe000.rom", mem + CGENIE_EXT_IMAGE, 0x1000);
     ROM = RAM = mem;
     copy_rom_images(cgenie_switches());
 
     auto* chargen = static_cast<unsigned char*>(cgenie_malloc(CGENIE_CHARGEN));
-    if (chargen) std::memset(chargen, 0, CGENIE_CHARGEN);
-    if (!chargen) {
-        forget_regions(0);
-        return load_failure(4, "CGENIE: out of memory\n");
-    }
+    if (!chargen) return load_failed(4, "CGENIE: out of memory\n", true, 1);
+    std::memset(chargen, 0, CGENIE_CHARGEN);
     new_memory_region(1, chargen, CGENIE_CHARGEN);
     f = osd_fopen(Machine->gamedrv->name, "cgenie1.fnt", FILETYPE_IMAGE, 0);
-    int code = 0;
-    if (!f) {
-        code = load_failure(5, "CGENIE1.FNT not found!\n");
-    } else {
-        const int n = osd_fread(f, chargen, CGENIE_FONT_FILE);
-        osd_fclose(f);
-        if (n != CGENIE_FONT_FILE) code = load_failure(6, "CGENIE1.FNT is shorter than 2 KB\n");
-    }
-    if (code == 0) {
-        auto* pixels = static_cast<unsigned char*>(cgenie_malloc(0x800));
-        if (pixels) {
-            for (int k = 0; k < 256; k++) std::memset(pixels + 8 * k, k, 8);
-            new_memory_region(2, pixels, 0x800);
-        } else {
-            code = load_failure(7, "CGENIE: out of memory\n");
-        }
-    }
-    if (code != 0) {
-        forget_regions(1);
-        return code;
-    }
+    if (!f) return load_failed(5, "CGENIE1.FNT not found!\n", true, 2);
+    const int n = osd_fread(f, chargen, CGENIE_FONT_FILE);
+    osd_fclose(f);
+    if (n != CGENIE_FONT_FILE) return load_failed(6, "CGENIE1.FNT is shorter than 2 KB\n", true, 2);
+    auto* pixels = static_cast<unsigned char*>(cgenie_malloc(0x800));
+    if (!pixels) return load_failed(7, "CGENIE: out of memory\n", true, 2);
+    for (int k = 0; k < 256; k++) std::memset(pixels + 8 * k, k, 8);
+    new_memory_region(2, pixels, 0x800);
 
+    int code = 0;
     if (rom_name[0][0]) {
         if (HostFile* cmd = osd_fopen(Machine->gamedrv->name, rom_name[0], FILETYPE_DRIVE_IMAGE, 0)) {
             code = cgenie_cmd_load(cmd);
             osd_fclose(cmd);
-            if (code != 0) {
-                load_failure(code, "CGENIE: out of memory\n");
-                forget_regions(2);
-            }
+            if (code != 0) load_failed(code, "CGENIE: out of memory\n", true, 3);
         }
     }
     return code;
@@ -186,19 +147,6 @@ void cgenie_dos_rom_w(int offset, int data) {
 void cgenie_ext_rom_w(int offset, int data) {
     if (!(readinputport(0) & CGENIE_SW_EXT)) Machine->memory_region[0][0xE000 + offset] = static_cast<unsigned char>(data);
 }
-
-// Active high: each set address bit selects one row.
-int cgenie_keyboard_r(int offset) {
-    int result = 0;
-    for (int row = 0; row < 8; row++)
-        if (offset & (1 << row)) result |= readinputport(1 + row);
-    return result;
-}
-
-int cgenie_status_r(int) { return (readinputport(0) & CGENIE_SW_FLOPPY) ? wd179x_status_r() : 0; }
-int cgenie_track_r(int) { return wd179x_track_r(); }
-int cgenie_sector_r(int) { return wd179x_sector_r(); }
-int cgenie_data_r(int) { return wd179x_data_r(); }
 
 int cgenie_sh_control_port_r(int) { return control_port; }
 void cgenie_sh_control_port_w(int offset, int data) {
@@ -260,10 +208,10 @@ const MemoryMapEntry cgenie_writemem[] = {
     {0xF800, 0xFFDF, MAP_NOP, nullptr, nullptr},
     {0xFFE0, 0xFFE3, cgenie_motor_w, nullptr, nullptr},
     {0xFFE4, 0xFFEB, MAP_NOP, nullptr, nullptr},
-    {0xFFEC, 0xFFEC, wd179x_command_w, nullptr, nullptr},
-    {0xFFED, 0xFFED, wd179x_track_w, nullptr, nullptr},
-    {0xFFEE, 0xFFEE, wd179x_sector_w, nullptr, nullptr},
-    {0xFFEF, 0xFFEF, wd179x_data_w, nullptr, nullptr},
+    {0xFFEC, 0xFFEC, cgenie_command_w, nullptr, nullptr},
+    {0xFFED, 0xFFED, cgenie_track_w, nullptr, nullptr},
+    {0xFFEE, 0xFFEE, cgenie_sector_w, nullptr, nullptr},
+    {0xFFEF, 0xFFEF, cgenie_data_w, nullptr, nullptr},
     {0xFFF0, 0xFFFF, MAP_NOP, nullptr, nullptr},
     {MAP_END, 0, MAP_NOP, nullptr, nullptr},
 };

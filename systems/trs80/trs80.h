@@ -3,6 +3,8 @@
 // header beside this one.
 #pragma once
 
+#include "systems/z80home/z80home.h"
+
 struct MemoryMapEntry;
 struct PortMapEntry;
 struct GfxLayout;
@@ -35,17 +37,10 @@ int trs80_port_ff_r(int offset);
 void trs80_port_ff_w(int offset, int data);
 // Bit 3 of the last port 0xFF write: 32 characters a line.
 int trs80_double_width();
-int trs80_keyboard_r(int offset);
 int trs80_printer_r(int offset);
 void trs80_printer_w(int offset, int data);
-int trs80_status_r(int offset);
-int trs80_track_r(int offset);
-int trs80_sector_r(int offset);
-int trs80_data_r(int offset);
-void trs80_command_w(int offset, int data);
-void trs80_track_w(int offset, int data);
-void trs80_sector_w(int offset, int data);
-void trs80_data_w(int offset, int data);
+// trs80_keyboard_r and the controller's registers, trs80_status_r to
+// trs80_data_w, are wired as on the Colour Genie (systems/z80home/z80home.h).
 
 // ---- Interrupt status (trs80_irq.cpp) -----------------------------------------------
 // The CPU's interrupt line for the status unit: cpu_cause_interrupt.

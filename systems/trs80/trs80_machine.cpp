@@ -1,7 +1,5 @@
 // The TRS-80 machines: the ROM and character generator load, the memory and
-// port maps of both models, the keyboard matrix, port 0xFF (cassette, sound
-// and line width) and the disc controller's registers.
-#include <cstdio>
+// port maps of both models and port 0xFF (cassette, sound and line width).
 #include <cstdlib>
 #include <cstring>
 
@@ -15,36 +13,20 @@
 #include "sound/dac.h"
 #include "systems/trs80/trs80.h"
 #include "systems/trs80/trs80_storage.h"
+#include "systems/z80home/z80home.h"
 
 namespace {
 
 uint8_t port_ff; // last port 0xFF write; bit 7 is also the cassette input latch
 
-constexpr int SWITCH_FLOPPY = 0x80;
 constexpr int SWITCH_TAPE = 0x20;
 constexpr int MEMORY_SIZE = 0x10000;
+// A failure frees both, made or not; only the missing files' lines are
+// logged as well.
+constexpr int REGIONS = 2;
 
 // The cassette output's level for the two output bits.
 constexpr int cassette_level[4] = {46, 0, 85, 0};
-
-// A missing or short file must say which one, since the error log is
-// usually closed; the log still gets the lines it always had.
-void report(const char* line, bool log) {
-    if (log && errorlog) std::fprintf(errorlog, "%s", line);
-    std::printf("%s", line);
-}
-
-// Every failure frees what the load made, and forgets it: the run's end
-// frees the regions again.
-int fail(int code, const char* line, bool log) {
-    report(line, log);
-    for (int r = 0; r < 2; r++) {
-        std::free(Machine->memory_region[r]);
-        clear_memory_region(r);
-    }
-    ROM = RAM = nullptr;
-    return code;
-}
 
 // Reads exactly `length` bytes of `name` into `to`: 0, or the code for a
 // missing (first) or short (second) file.
@@ -63,27 +45,27 @@ int trs80_rom_load() {
     trs80_irq_status_r(0); // no interrupt pending from an earlier run
     for (int r = 0; r < MAX_MEMORY_REGIONS; r++) clear_memory_region(r);
     auto* memory = static_cast<unsigned char*>(std::calloc(MEMORY_SIZE, 1));
-    if (memory == nullptr) return fail(1, "TRS80: out of memory\n", false);
+    if (memory == nullptr) return load_failed(1, "TRS80: out of memory\n", false, REGIONS);
     new_memory_region(0, memory, MEMORY_SIZE);
     switch (read_whole("trs80.rom", memory, TRS80_ROM_SIZE, 2, 3)) {
-    case 2: return fail(2, "TRS80.ROM not found!\n", true);
-    case 3: return fail(3, "TRS80.ROM is shorter than 12 KB\n", false);
+    case 2: return load_failed(2, "TRS80.ROM not found!\n", true, REGIONS);
+    case 3: return load_failed(3, "TRS80.ROM is shorter than 12 KB\n", false, REGIONS);
     default: break;
     }
     ROM = RAM = memory;
     auto* font = static_cast<unsigned char*>(std::malloc(TRS80_FONT_SIZE));
-    if (font == nullptr) return fail(4, "TRS80: out of memory\n", false);
+    if (font == nullptr) return load_failed(4, "TRS80: out of memory\n", false, REGIONS);
     new_memory_region(1, font, TRS80_FONT_SIZE);
     switch (read_whole("trs80.fnt", font, TRS80_FONT_SIZE, 5, 6)) {
-    case 5: return fail(5, "TRS80.FNT not found!\n", true);
-    case 6: return fail(6, "TRS80.FNT is shorter than 3 KB\n", false);
+    case 5: return load_failed(5, "TRS80.FNT not found!\n", true, REGIONS);
+    case 6: return load_failed(6, "TRS80.FNT is shorter than 3 KB\n", false, REGIONS);
     default: break;
     }
     HostFile* program = osd_fopen(Machine->gamedrv->name, rom_name[0], FILETYPE_IMAGE, 0);
     if (program == nullptr) return 0;
     const int result = trs80_cmd_load(program);
     osd_fclose(program);
-    return result == 0 ? 0 : fail(result, "", false);
+    return result == 0 ? 0 : load_failed(result, "", false, REGIONS);
 }
 
 int trs80_rom_id(const char*, const char*) { return 1; }
@@ -118,25 +100,8 @@ int trs80_port_ff_r(int) {
 
 int trs80_double_width() { return port_ff & 0x08; }
 
-// Each set bit of the address's low byte drives one row of the matrix.
-int trs80_keyboard_r(int offset) {
-    int value = 0;
-    for (int row = 0; row < 8; row++)
-        if (offset & (1 << row)) value |= readinputport(row + 1);
-    return value;
-}
-
 int trs80_printer_r(int) { return 0; }
 void trs80_printer_w(int, int) {}
-
-int trs80_status_r(int) { return (readinputport(0) & SWITCH_FLOPPY) ? wd179x_status_r() : 0; }
-int trs80_track_r(int) { return wd179x_track_r(); }
-int trs80_sector_r(int) { return wd179x_sector_r(); }
-int trs80_data_r(int) { return wd179x_data_r(); }
-void trs80_command_w(int offset, int data) { wd179x_command_w(offset, data); }
-void trs80_track_w(int offset, int data) { wd179x_track_w(offset, data); }
-void trs80_sector_w(int offset, int data) { wd179x_sector_w(offset, data); }
-void trs80_data_w(int offset, int data) { wd179x_data_w(offset, data); }
 
 // ---- Maps ---------------------------------------------------------------------------
 

@@ -1,20 +1,20 @@
-// The TRS-80's drive select latch, its motor time-out and disc probe, and its
-// CMD loader. A system disc carries a table of its drives' geometry; any
-// other image is taken for one with a sector map.
+// Which drive and side each TRS-80 drive select value names, its disc probe,
+// and its CMD loader. A system disc carries a table of all four drives'
+// geometry, so the first select probes every drive; any other image is taken
+// for one with a sector map.
 #include "systems/trs80/trs80_storage.h"
 
 #include <cstdio>
 
 #include "chips/wd179x.h"
 #include "core/kivo.h"
-#include "host/osdepend.h"
 #include "systems/storage/cmdfile.h"
+#include "systems/storage/drives.h"
 
 namespace trs80 {
 
 namespace {
 
-constexpr int MOTOR_FRAMES = 300;
 constexpr int GRANULE = 5; // sectors
 
 struct Select {
@@ -26,13 +26,10 @@ constexpr Select selects[] = {
     {0x01, 0, 0}, {0x02, 1, 0}, {0x04, 2, 0}, {0x08, 3, 0}, {0x09, 0, 1}, {0x0A, 1, 1}, {0x0C, 2, 1},
 };
 
-uint8_t head[4];
-uint16_t motor_count;
-uint8_t first_fdc_access = 1;
-
-bool read_at(HostFile* f, int offset, uint8_t* out, int length) {
-    return osd_fseek(f, offset, 0) >= 0 && osd_fread(f, out, length) == length;
-}
+void probe(int, HostFile* system_disc);
+// The system disc's table covers all four drives.
+constexpr DriveRules rules = {"trs80", trs80_fdc_callback, probe, true};
+DriveLatch drives = {&rules, {}, 0, {1, 1, 1, 1}};
 
 void warn(const char* what, int drive) {
     if (errorlog) std::fprintf(errorlog, "warning: trs80 drive #%d %s\n", drive, what);
@@ -54,14 +51,14 @@ void set_from_record(int i, const uint8_t* r) {
                         static_cast<uint16_t>(r[9] * GRANULE));
 }
 
-void probe(HostFile* system_disc) {
+void probe(int, HostFile* system_disc) {
     for (int i = 0; i < 4; ++i) {
-        HostFile* f = wd179x_select_drive(static_cast<uint8_t>(i), head[i], trs80_fdc_callback, floppy_name[i]);
+        HostFile* f = drive_reselect(drives, i);
         if (!f) continue;
         uint8_t mark[2];
-        if (read_at(f, 0, mark, 2) && mark[0] == 0x00 && mark[1] == 0xFE) {
+        if (image_read_at(f, 0, mark, 2) && mark[0] == 0x00 && mark[1] == 0xFE) {
             uint8_t record[16];
-            if (read_at(system_disc, 0x200 + 16 * i, record, sizeof record))
+            if (image_read_at(system_disc, 0x200 + 16 * i, record, sizeof record))
                 set_from_record(i, record);
             else
                 warn("parameter record cut short, geometry kept", i);
@@ -80,27 +77,12 @@ int trs80_cmd_load(HostFile* file) { return cmd_load(file, cmd_rules[CMD_TRS80])
 
 void trs80_motor_w(int, int data) {
     using namespace trs80;
-    if (errorlog) std::fprintf(errorlog, "trs80 motor_w $%02X\n", data & 0xFF);
     const Select* s = nullptr;
     for (const Select& row : selects)
         if (row.data == (data & 0xFF)) s = &row;
-    if (!s) return;
-    head[s->drive] = s->side;
-    motor_count = MOTOR_FRAMES;
-    HostFile* f = wd179x_select_drive(s->drive, s->side, trs80_fdc_callback, floppy_name[s->drive]);
-    if (!f) return;
-    if (first_fdc_access) {
-        first_fdc_access = 0;
-        probe(f);
-        // The probe selected the other drives.
-        wd179x_select_drive(s->drive, head[s->drive], trs80_fdc_callback, floppy_name[s->drive]);
-    }
+    drive_latch_w(drives, data, s ? s->drive : -1, s ? s->side : 0);
 }
 
-int trs80_frame_interrupt() {
-    using namespace trs80;
-    if (motor_count && --motor_count == 0) wd179x_stop_drive();
-    return 0;
-}
+int trs80_frame_interrupt() { return drive_frame(trs80::drives); }
 
-void trs80_probe_at_next_select() { trs80::first_fdc_access = 1; }
+void trs80_probe_at_next_select() { drive_probe_at_next_select(trs80::drives); }

@@ -224,6 +224,40 @@ TEST_F(Drives, Trs80ProbesEveryDriveFromTheSelectedSystemDisc) {
     EXPECT_EQ(drive(3).image_file, nullptr);
 }
 
+// One probe sets all four drives: a select of another drive after it
+// probes nothing until the next machine init, and a select that finds no
+// image leaves the probe for later.
+TEST_F(Drives, Trs80ProbesOnceForAllDrivesUntilTheNextInit) {
+    start("trs80");
+    Bytes system = storagefix::trs80_system_disc({}, {17, 39, 18, 4, 0, 2});
+    storagefix::set_trs80_record(system, 1, {20, 79, 36, 3, 0x40, 3});
+    Bytes data_disc = storagefix::plain_disc({});
+    data_disc[0] = 0x00;
+    data_disc[1] = 0xFE;
+    disc(0, "sys.dsk", system);
+    disc(1, "data.dsk", data_disc);
+    auto mark_drive_1 = [] { wd179x_set_geometry(1, 40, 1, 9, 256, 0, 0); };
+    const struct {
+        const char* what;
+        int data;
+        bool init_first;
+        int spt; // drive 1's afterwards: 18 probed from the record, 9 kept
+    } steps[] = {
+        {"drive 3 has no image", 0x08, false, 9},
+        {"drive 0's system disc", 0x01, false, 18},
+        {"drive 1 after the probe", 0x02, false, 9},
+        {"drive 0 again", 0x01, false, 9},
+        {"drive 0 after a machine init", 0x01, true, 18},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        mark_drive_1();
+        if (s.init_first) trs80_probe_at_next_select();
+        trs80_motor_w(0, s.data);
+        EXPECT_EQ(drive(1).sec_per_track, s.spt);
+    }
+}
+
 TEST_F(Drives, Trs80ProbeOverflowsAreClampedAndLogged) {
     struct Case {
         const char* name;
