@@ -1,13 +1,14 @@
 ; A CMD program for the TRS-80 tests: the RAM jump slots that RST 08-38 pass
 ; through, as a program started through the reset jump finds them.
-;   row 0  "SLOTS OK": seven jumps into the ROM (else "SLOTS BAD n", n the
-;          first slot that is not one), and the six RSTs through them return
+;   row 0  "SLOTS OK": seven jumps into the ROM, the six RSTs through them
+;          return, and the ROM's interrupt handler, left in place for a
+;          quarter of a second, read the interrupt status each time; else
+;          "FAULT n", n the first slot that is no jump or I for an unread
+;          interrupt
 ;   row 1  "RST 08 10 18 20 28 30": its own handlers in the slots, each RST
 ;          names the handler that it reached
 ;   row 2  "INTS nnnn": interrupts counted by its own handler at 0x4012
 ;   row 3  "40 INTERRUPTS" once 40 have come
-; Before its own handler, the ROM's takes the interrupts for a quarter of a
-; second: if that one did not acknowledge them, no further one would come.
 
 SLOTS:  equ 0x4000
 ROW:    equ 64
@@ -51,9 +52,6 @@ slot:   ld a, (hl)
         rst 0x20
         rst 0x28
         rst 0x30
-        ld hl, s_ok
-        ld de, VRAM
-        call print
         im 1
         ei
         ld bc, 20000
@@ -62,6 +60,13 @@ wait:   dec bc
         or c
         jr nz, wait
         di
+        ld b, 'I'               ; the ROM's handler left no interrupt unread
+        call latch
+        rla
+        jr c, bad
+        ld hl, s_ok
+        ld de, VRAM
+        call print
         ld hl, own
         ld de, SLOTS
         ld bc, 21
@@ -129,15 +134,19 @@ named:  ld de, (cursor)
         ld (cursor), de
         ret
 
+; The interrupt status, read (which clears it).
+latch:  ld a, (model3)
+        or a
+        jr nz, latch3
+        ld a, (0x37E0)
+        ret
+latch3: in a, (0xE0)
+        ret
+
 interrupt:
         push af
-        ld a, (model3)
-        or a
-        jr nz, i1
-        ld a, (0x37E0)
-        jr i3
-i1:     in a, (0xE0)
-i3:     rla
+        call latch
+        rla
         jr nc, i2
         push hl
         ld hl, (count)
@@ -173,7 +182,7 @@ nb1:    ld (de), a
         ret
 
 s_ok:    db "SLOTS OK", 0
-s_bad:   db "SLOTS BAD ", 0
+s_bad:   db "FAULT ", 0
 s_rst:   db "RST", 0
 s_ints:  db "INTS ", 0
 s_forty: db "40 INTERRUPTS", 0
