@@ -46,7 +46,9 @@ BOOT_AT:  equ 0x4300
         endif
 
 ; The monitor's variables, in the BASIC work area (0x4080-0x41FF) where the
-; machine's ROM keeps its own; a booted DOS owns the rest of RAM.
+; machine's ROM keeps its own, clear of the device blocks and buffers of a
+; DOS. After a boot only the tick count is written, and only while 0x4012
+; still leads to the tick handler.
 WORK:     equ 0x4080
 ticks:    equ WORK
 lastkey:  equ WORK + 2
