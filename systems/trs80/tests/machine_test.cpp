@@ -46,7 +46,7 @@ TEST_F(Trs80, TheStandInRomAndTheFontAreBuiltToTheirSizesAndTheResetJumpLeadsThe
             ASSERT_FALSE(std::equal(&fnt[12 * a], &fnt[12 * a + 12], &fnt[12 * b])) << a << " looks like " << b;
 }
 
-// The machine's set, which runs use: the tests' one's ASCII, the 2 x 3
+// The machine's set, which runs use: ASCII as in the tests' set, the 2 x 3
 // blocks pixel for pixel (bit 0 top left, bit 5 bottom right, each 3 of the
 // 6 pixels wide and 4 of the 12 bytes high), and the codes the Model I
 // repeats drawn as the ones they repeat.
