@@ -1,9 +1,22 @@
 ; The project's own TRS-80 system ROM: a small monitor, 12 KB. The top file
 ; sets MODEL (1 or 3) and includes this one.
 ;
-; It clears the screen and shows its banner, the model, the 40 Hz tick
-; count and what port 0xFF reads back after 0x08 and after 0x00, then echoes
-; typed keys on row 5. Command keys:
+; What it keeps of the machine's own ROM, for DOSes and programs that use
+; only the hardware:
+;   RST 08, 10, 18, 20, 28 and 30 jump to the RAM slots 0x4000, 0x4003,
+;   0x4006, 0x4009, 0x400C and 0x400F, and the 40 Hz interrupt (RST 38) to
+;   0x4012. The reset fills the seven slots with jumps to handlers here:
+;   plain returns, and for 0x4012 the tick count below, which reads the
+;   interrupt status (re-arming the timer) and ends with EI, RETI.
+;   With a disc in drive 0 and BREAK not held, the reset selects drive 0,
+;   restores, reads track 0 sector 0 to BOOT_AT and jumps there, interrupts
+;   off in mode 1. With no disc, an unreadable one, or BREAK held, the
+;   monitor starts.
+; Nothing else of that ROM is here (no BASIC, no device drivers).
+;
+; The monitor clears the screen and shows its banner, the model, the 40 Hz
+; tick count and what port 0xFF reads back after 0x08 and after 0x00, then
+; echoes typed keys on row 5. Command keys:
 ;   CLEAR  32/64 characters a line
 ;   UP     read a sector: the echo line starts with drive, two-digit track
 ;          and sector ("0170" is drive 0, track 17, sector 0); row 7 gets
@@ -13,25 +26,39 @@
 ;
 ; The CMD loader relies on three things here: bytes 0-4 are DI, a one-byte
 ; instruction and the reset jump, and the BASIC work area's sources stand at
-; 0x06D2 (54 bytes) and 0x18F7 (39 bytes).
+; 0x06D2 (54 bytes, the first 21 the jump slots) and 0x18F7 (39 bytes).
 
 VRAM:     equ 0x3C00
 ROW:      equ 64
 ECHO:     equ VRAM + 5 * ROW + 2
 ECHO_LEN: equ 62
+SECROWS:  equ VRAM + 8 * ROW   ; a sector read shows here
 STACK:    equ 0xFF00
 NAMEBUF:  equ 0x41E8       ; the cassette reader names its file from here
+SLOTS:    equ 0x4000
+SLOTS_LEN: equ 21
+BREAK_ROW: equ 0x3840      ; keyboard row 6; BREAK is bit 2
 
-ticks:    equ 0x4300
-lastkey:  equ 0x4302
-echocol:  equ 0x4303
-ffval:    equ 0x4304       ; port 0xFF as last set, without the cassette bits
-readback: equ 0x4305       ; two bytes
-tperr:    equ 0x4307
-dtrack:   equ 0x4308
-dsector:  equ 0x4309
-secbuf:   equ 0x4400       ; 256 bytes
-loadbuf:  equ 0x4500
+        if MODEL == 1
+BOOT_AT:  equ 0x4200
+        else
+BOOT_AT:  equ 0x4300
+        endif
+
+; The monitor's variables, in the BASIC work area (0x4080-0x41FF) where the
+; machine's ROM keeps its own, clear of the device blocks and buffers of a
+; DOS. After a boot only the tick count is written, and only while 0x4012
+; still leads to the tick handler.
+WORK:     equ 0x4080
+ticks:    equ WORK
+lastkey:  equ WORK + 2
+echocol:  equ WORK + 3
+ffval:    equ WORK + 4     ; port 0xFF as last set, without the cassette bits
+readback: equ WORK + 5     ; two bytes
+tperr:    equ WORK + 7
+dtrack:   equ WORK + 8
+dsector:  equ WORK + 9
+loadbuf:  equ WORK + 16    ; TAPE_LEN - 1 bytes
 
 ; Cassette timing in DJNZ rounds of 13 cycles. The recorder takes a gap
 ; below 2000 cycles as short and up to 4000 as full; the player sends a
@@ -44,34 +71,59 @@ WINDOW:   equ 58           ; about 1.5 half-bits of 40-cycle polls
         org 0
         di
         xor a
-        jp main
+        jp reset
 
+        ds 0x08 - $
+        jp SLOTS
+        ds 0x10 - $
+        jp SLOTS + 3
+        ds 0x18 - $
+        jp SLOTS + 6
+        ds 0x20 - $
+        jp SLOTS + 9
+        ds 0x28 - $
+        jp SLOTS + 12
+        ds 0x30 - $
+        jp SLOTS + 15
         ds 0x38 - $
-; Mode 1 interrupt: the status read re-arms the timer; only its bit counts.
-irq:    push af
+        jp SLOTS + 18
+
+; The default of the RST slots.
+no_op:  ret
+
+; The default of the interrupt slot: the status read re-arms the timer;
+; only its bit counts.
+tick:   push af
         if MODEL == 1
         ld a, (0x37E0)
         else
         in a, (0xE0)
         endif
         rla
-        jr nc, irq_out
+        jr nc, tick_out
         push hl
         ld hl, (ticks)
         inc hl
         ld (ticks), hl
         pop hl
-irq_out:
+tick_out:
         pop af
         ei
         reti
 
-main:   ld sp, STACK
+reset:  ld sp, STACK
         im 1
-        ld hl, 0
+        ld hl, slot_table
+        ld de, SLOTS
+        ld bc, SLOTS_LEN
+        ldir
+        call boot
+
+main:   ld hl, 0
         ld (ticks), hl
-        xor a
+        call scan               ; a key held at power-on (BREAK) is not typed
         ld (lastkey), a
+        xor a
         ld (echocol), a
         ld (ffval), a
         call cls
@@ -190,12 +242,13 @@ cmd_disc:
         ld a, (hl)
         sub 0x30
         ld (dsector), a
-        ld hl, secbuf
-        ld c, 0
-cd0:    ld (hl), 0x20
-        inc hl
-        dec c
-        jr nz, cd0
+        push bc
+        ld de, SECROWS
+        call clrrow
+        call clrrow
+        call clrrow
+        call clrrow
+        pop bc
         ld a, 1
         inc b
 cd1:    dec b
@@ -207,48 +260,87 @@ cd2:    call fdc_select
         call fdc_wdata
         ld a, 0x10              ; seek
         call fdc_cmd
-        ld bc, 0x4000
-cd3:    call fdc_status
-        rra
-        jr nc, cd4
-        dec bc
-        ld a, b
-        or c
-        jr nz, cd3
-cd4:    ld a, (dsector)
+        call fdc_wait
+        ld a, (dsector)
         call fdc_wsector
-        ld a, 0x80              ; read sector
-        call fdc_cmd
-        ld hl, secbuf
-        ld d, 0
-        ld bc, 0x4000
-cd5:    call fdc_status
-        bit 1, a
-        jr z, cd6
-        call fdc_rdata
-        ld (hl), a
-        inc hl
-        inc d
-        jr z, cd7
-        jr cd5
-cd6:    rra
-        jr nc, cd7
-        dec bc
-        ld a, b
-        or c
-        jr nz, cd5
-cd7:    ld de, VRAM + 7 * ROW
+        ld hl, SECROWS
+        call fdc_read
+        ld de, VRAM + 7 * ROW
         call clrrow
         ld hl, s_disc
         ld de, VRAM + 7 * ROW
         call print
         call fdc_status
         call hex
-        ld hl, secbuf
-        ld de, VRAM + 8 * ROW
-        ld bc, 256
-        ldir
         jp echo_clear
+
+; Until the controller is no longer busy, or some 16000 status reads.
+fdc_wait:
+        ld bc, 0x4000
+fw1:    call fdc_status
+        rra
+        ret nc
+        dec bc
+        ld a, b
+        or c
+        jr nz, fw1
+        ret
+
+; Reads the sector named by the sector register on the selected drive's
+; track into HL and up, while the controller offers bytes; BC = the number
+; of bytes read.
+fdc_read:
+        ld a, 0x80              ; read sector
+        call fdc_cmd
+        ld de, 0
+        ld bc, 0x4000
+fr1:    call fdc_status
+        bit 1, a
+        jr z, fr2
+        call fdc_rdata
+        ld (hl), a
+        inc hl
+        inc de
+        ld a, d
+        or a
+        jr z, fr1
+        jr fr3
+fr2:    rra
+        jr nc, fr3
+        dec bc
+        ld a, b
+        or c
+        jr nz, fr1
+fr3:    ld b, d
+        ld c, e
+        ret
+
+; The power-on disc boot; returns when there is nothing to boot.
+boot:   ld a, (BREAK_ROW)
+        and 4
+        ret nz
+        ld a, 1                 ; drive 0, side 0
+        call fdc_select
+        call fdc_status
+        rla
+        ret c                   ; not ready: no disc in drive 0
+        xor a                   ; restore
+        call fdc_cmd
+        call fdc_wait
+        xor a
+        call fdc_wsector
+        ld hl, BOOT_AT
+        call fdc_read
+        dec b                   ; 256 bytes?
+        ret nz
+        ld a, c
+        or a
+        ret nz
+        call fdc_status
+        and 0x9C                ; not ready, not found, CRC, lost data
+        ret nz
+        pop af                  ; the call's return
+        jp BOOT_AT
 
         if MODEL == 1
 fdc_select:
@@ -539,8 +631,18 @@ sc3:    ld a, c
         ret
 
         ds 0x06D2 - $
-work_area_1:
-        db "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"
+; What the reset puts in the jump slots, and the CMD loader at 0x4000-0x4035
+; (the last 33 bytes stand for the ROM's device blocks, which this ROM has
+; not: a pattern, so that the copy shows).
+slot_table:
+        jp no_op                ; RST 08
+        jp no_op                ; RST 10
+        jp no_op                ; RST 18
+        jp no_op                ; RST 20
+        jp no_op                ; RST 28
+        jp no_op                ; RST 30
+        jp tick                 ; RST 38, the interrupt
+        db "LMNOPQRSTUVWXYZabcdefghijklmnopqr"
 
 keytab: db "@ABCDEFG"
         db "HIJKLMNO"

@@ -44,7 +44,8 @@ std::vector<uint8_t> build_file(const std::string& relative) {
 std::vector<uint8_t> stand_in_rom(const SystemDriver& system) {
     return build_file(std::string("roms/") + system.name + "/trs80.rom");
 }
-std::vector<uint8_t> font() { return build_file("roms/trs80/trs80.fnt"); }
+std::vector<uint8_t> font() { return build_file("systems/trs80/tests/roms/trs80/trs80.fnt"); }
+std::vector<uint8_t> machine_font() { return build_file("roms/trs80/trs80.fnt"); }
 
 int start(const SystemDriver& system, const std::vector<uint8_t>& rom, const std::vector<uint8_t>& fnt,
           const std::string& image) {

@@ -20,11 +20,12 @@ int open_files(); // opened and not yet closed
 // defaults (floppy on, scan lines on) are set by start().
 void set_port(int port, int value);
 
-// The files of the build: the stand-in ROM of a model and the generated
-// character set.
+// The files of the build: the stand-in ROM of a model, the tests' character
+// set (every code drawn apart from the others) and the machine's own.
 std::vector<uint8_t> build_file(const std::string& relative);
 std::vector<uint8_t> stand_in_rom(const SystemDriver& system);
 std::vector<uint8_t> font();
+std::vector<uint8_t> machine_font();
 
 // Loads `system` through its loader, with "trs80.rom" and "trs80.fnt"
 // served as given (not served when empty) and `image` as the run's image

@@ -46,6 +46,28 @@ TEST_F(Trs80, TheStandInRomAndTheFontAreBuiltToTheirSizesAndTheResetJumpLeadsThe
             ASSERT_FALSE(std::equal(&fnt[12 * a], &fnt[12 * a + 12], &fnt[12 * b])) << a << " looks like " << b;
 }
 
+// The machine's set, which runs use: ASCII as in the tests' set, the 2 x 3
+// blocks pixel for pixel (bit 0 top left, bit 5 bottom right, each 3 of the
+// 6 pixels wide and 4 of the 12 bytes high), and the codes the Model I
+// repeats drawn as the ones they repeat.
+TEST_F(Trs80, TheMachinesCharacterSetDrawsExactBlocksAndTheRepeatedCodesAsTheirOriginals) {
+    const std::vector<uint8_t> fnt = trs80test::machine_font(), distinct = font();
+    ASSERT_EQ(fnt.size(), static_cast<size_t>(TRS80_FONT_SIZE));
+    const auto glyph = [&fnt](int code) { return std::vector<uint8_t>(&fnt[12 * code], &fnt[12 * code + 12]); };
+    for (int c = 0x20; c < 0x80; c++)
+        EXPECT_TRUE(std::equal(&fnt[12 * c], &fnt[12 * c + 12], &distinct[12 * c])) << "code " << c;
+    for (int c = 0x80; c < 0xC0; c++)
+        for (int byte = 0; byte < 12; byte++)
+            for (int x = 0; x < 8; x++) {
+                const bool lit = (fnt[static_cast<size_t>(12 * c + byte)] >> (7 - x)) & 1;
+                const bool block = x < 6 && ((c >> (2 * (byte / 4) + x / 3)) & 1);
+                ASSERT_EQ(lit, block) << "code " << c << " byte " << byte << " pixel " << x;
+            }
+    for (int c = 0x00; c < 0x20; c++) EXPECT_EQ(glyph(c), glyph(c + 0x40)) << "code " << c;
+    for (int c = 0xC0; c < 0x100; c++) EXPECT_EQ(glyph(c), glyph(c - 0x40)) << "code " << c;
+    EXPECT_EQ(glyph(0x80), glyph(' '));
+}
+
 // Each failure names its file on standard output, frees what the load made
 // and leaves no region behind for the run's end to free again.
 TEST_F(Trs80, EachLoadFailureSaysWhichFileAndLeavesNothingBehind) {

@@ -1,6 +1,6 @@
 // Whole headless runs of the command-line program on both models. Pictures
-// are read back cell by cell through the generated character set, and each
-// must equal the picture composed from the codes read.
+// are read back cell by cell through the tests' character set (every code
+// drawn apart), and each must equal the picture composed from the codes read.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -109,7 +109,7 @@ Screen read_screen(const std::string& png, const std::vector<uint8_t>& font, Loo
 
 // kivo's exit status, its output in run.log.
 int run_kivo(const std::string& system, const std::string& args, const std::string& image = "",
-             const std::string& rompath = KIVO_BINARY_DIR "/roms", const std::string& datadir = "data") {
+             const std::string& rompath = TRS80_TEST_ROMS, const std::string& datadir = "data") {
     std::string cmd = std::string("'") + KIVO_EXE + "' --headless --datadir '" + scratch(datadir) + "'";
     if (!rompath.empty()) cmd += " --rompath '" + rompath + "'";
     cmd += " " + args + " " + system + (image.empty() ? "" : " '" + image + "'") + " >'" + scratch("run.log") + "' 2>&1";
@@ -128,13 +128,13 @@ class Trs80Run : public ::testing::Test {
     void SetUp() override {
         test_dir = std::string(TRS80_RUN_SCRATCH) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + test_dir + "' && mkdir -p '" + scratch("data") + "'").c_str()), 0);
-        font = read_file(KIVO_BINARY_DIR "/roms/trs80/trs80.fnt");
+        font = read_file(TRS80_TEST_ROMS "/trs80/trs80.fnt");
         ASSERT_EQ(font.size(), static_cast<size_t>(TRS80_FONT_SIZE));
     }
     // A run that writes the pictures of the given hand-overs; their paths.
     std::vector<std::string> pictures(const std::string& system, const std::string& args, int frames,
                                       const std::vector<int>& at, const std::string& image = "",
-                                      const std::string& rompath = KIVO_BINARY_DIR "/roms",
+                                      const std::string& rompath = TRS80_TEST_ROMS,
                                       const std::string& datadir = "data") {
         std::string pngs;
         std::vector<std::string> paths;
@@ -252,6 +252,28 @@ TEST_F(Trs80Run, ACmdFileOfSeventyThousandBytesLoadsNothing) {
     }
 }
 
+// Interrupts counted over the 60 frames between two pictures: the timer's
+// 40 a second.
+int count_between(const Screen& a, const Screen& b, int row, int col) {
+    return std::stoi(b.row(row, col, 4), nullptr, 16) - std::stoi(a.row(row, col, 4), nullptr, 16);
+}
+
+// The program finds the seven jump slots as the ROM leaves them, calls the
+// six RSTs through them, puts its own handlers there and counts the
+// interrupts that RST 38 passes to 0x4012.
+TEST_F(Trs80Run, ACmdProgramCallsEveryRstThroughItsOwnSlotHandlersAndCountsTheInterrupts) {
+    for (const char* system : systems) {
+        SCOPED_TRACE(system);
+        const auto png = pictures(system, "--nosound", 421, {360, 420}, TRS80_RST_CMD);
+        const Screen a = screen(png[0]), b = screen(png[1]);
+        EXPECT_EQ(a.row(0, 0, 8), "SLOTS OK") << a.text();
+        EXPECT_EQ(a.row(1, 0, 21), "RST 08 10 18 20 28 30") << a.text();
+        EXPECT_EQ(a.row(3, 0, 13), "40 INTERRUPTS") << a.text();
+        ASSERT_EQ(a.row(2, 0, 5), "INTS ");
+        EXPECT_NEAR(count_between(a, b, 2, 5), 40, 1);
+    }
+}
+
 // ---- Discs --------------------------------------------------------------------------
 
 // Taps of the keys, three hand-overs apart from `at`; the next free one.
@@ -292,11 +314,16 @@ std::vector<uint8_t> sector_map_disc() {
     return disc;
 }
 
+// BREAK down at power-on, and until the monitor runs: no boot. The machine's
+// first frame takes the input of hand-over 4, the last of the PAGES; a key
+// held earlier would stop the pages' key waits.
+constexpr const char* HOLD_BREAK = "at 4 press END\nat 300 release END\n";
+
 TEST_F(Trs80Run, TheMonitorReadsSectorsOfASystemDiscAndASectorMapImageAndLeavesBothUnchanged) {
     const std::vector<uint8_t> disc0 = system_disc(), disc1 = sector_map_disc();
     write_file(scratch("system.dsk"), disc0);
     write_file(scratch("map.dsk"), disc1);
-    std::string script;
+    std::string script = HOLD_BREAK; // drive 0 holds a readable disc
     int at = type_keys(script, 400, {"0", "0", "0", "0", "UP"});
     const int first = at + 5;
     at = type_keys(script, first + 5, {"0", "1", "7", "0", "UP"});
@@ -349,6 +376,70 @@ TEST_F(Trs80Run, ARandomFileAsADiscEndsTheReadWithAnErrorAndTheRunGoesOn) {
     }
 }
 
+// The boot sector, loaded where each model's ROM puts it, says where it
+// runs and that it was entered with interrupts off, finds the jump slots the
+// reset filled, and counts the interrupts through its handler at 0x4012.
+TEST_F(Trs80Run, ADiscInDriveZeroBootsAtPowerOnAndItsSectorCountsTheInterruptsThroughTheSlot) {
+    const struct {
+        const char* system;
+        const char* disc;
+        const char* booted;
+    } cases[] = {{"trs80", TRS80_BOOT_DISC1, "BOOTED AT 4200 DI"}, {"trs80_m3", TRS80_BOOT_DISC3, "BOOTED AT 4300 DI"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const std::vector<uint8_t> disc = read_file(c.disc);
+        ASSERT_EQ(disc.size(), 5120u) << c.disc;
+        write_file(scratch("boot.dsk"), disc);
+        const auto png = pictures(c.system, "--nosound --disc0 '" + scratch("boot.dsk") + "'", 421, {360, 420});
+        const Screen a = screen(png[0]), b = screen(png[1]);
+        EXPECT_EQ(a.row(0, 0, 17), c.booted) << a.text();
+        EXPECT_EQ(a.row(1, 0, 8), "SLOTS OK") << a.text();
+        EXPECT_EQ(a.row(3, 0, 15), "END OF SECTOR 0") << "the whole sector loaded\n" << a.text();
+        ASSERT_EQ(a.row(2, 0, 6), "TICKS ");
+        EXPECT_NEAR(count_between(a, b, 2, 6), 40, 1);
+        EXPECT_EQ(read_file(scratch("boot.dsk")), disc);
+    }
+}
+
+// Random bytes in drive 0 do not read as a sector; with BREAK held the boot
+// disc is not read at all. Either way the monitor starts as without a disc,
+// the held key not typed, and takes keys.
+TEST_F(Trs80Run, TheMonitorStartsInsteadOfABootWithRandomBytesInDriveZeroOrBreakHeld) {
+    std::vector<uint8_t> noise(5120);
+    uint32_t seed = 99;
+    for (uint8_t& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    noise[1] = 0x55; // not the system disc's mark
+    const struct {
+        const char* system;
+        const char* what;
+        std::vector<uint8_t> disc;
+        std::string script;
+    } cases[] = {
+        {"trs80", "random bytes", noise, ""},
+        {"trs80_m3", "random bytes", noise, ""},
+        {"trs80", "BREAK held", read_file(TRS80_BOOT_DISC1), HOLD_BREAK},
+        {"trs80_m3", "BREAK held", read_file(TRS80_BOOT_DISC3), HOLD_BREAK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + ": " + c.what);
+        ASSERT_EQ(c.disc.size(), 5120u);
+        write_file(scratch("start.dsk"), c.disc);
+        write_text(scratch("start.script"), c.script + "at 400 tap Z\n");
+        const auto png = pictures(c.system, "--nosound --disc0 '" + scratch("start.dsk") + "' --script '" +
+                                                scratch("start.script") + "'",
+                                  411, {399, 410});
+        const Screen before = screen(png[0]), after = screen(png[1]);
+        EXPECT_EQ(before.row(0, 0, 19), "KIVO TRS-80 MONITOR") << before.text();
+        EXPECT_EQ(before.row(3, 0, 13), "PORT FF 40 00");
+        EXPECT_EQ(before.row(5), "> " + std::string(62, ' '));
+        EXPECT_EQ(after.row(5, 0, 4), "> Z ");
+        EXPECT_EQ(read_file(scratch("start.dsk")), c.disc);
+    }
+}
+
 // ---- Cassettes ----------------------------------------------------------------------
 
 // What the monitor records after its leader, as its source lists it.
@@ -364,7 +455,7 @@ TEST_F(Trs80Run, AVirtualTapeSavedInOneRunLoadsInTheNextAndNoneIsWrittenWithTheT
         SCOPED_TRACE(system);
         ASSERT_EQ(std::system(("rm -rf '" + scratch("tape") + "' '" + scratch("notape") + "'").c_str()), 0);
         const Screen saved = screen(pictures(system, "--nosound --script '" + scratch("save.script") + "'", 491, {490},
-                                             "", KIVO_BINARY_DIR "/roms", "tape")[0]);
+                                             "", TRS80_TEST_ROMS, "tape")[0]);
         EXPECT_EQ(saved.row(13, 0, 12), "SAVED KIVOT1");
         const std::vector<uint8_t> cas = read_file(scratch("tape/") + system + "/KIVOT1.cas");
         std::vector<uint8_t> want(256, 0);
@@ -372,12 +463,12 @@ TEST_F(Trs80Run, AVirtualTapeSavedInOneRunLoadsInTheNextAndNoneIsWrittenWithTheT
         EXPECT_EQ(cas, want);
 
         const Screen loaded = screen(pictures(system, "--nosound --script '" + scratch("load.script") + "'", 721, {720},
-                                              "", KIVO_BINARY_DIR "/roms", "tape")[0]);
+                                              "", TRS80_TEST_ROMS, "tape")[0]);
         EXPECT_EQ(loaded.row(13, 0, 7), "LOAD OK") << loaded.text();
         EXPECT_EQ(loaded.row(14, 0, 30), tape_record.substr(8));
 
         const Screen off = screen(pictures(system, "--nosound --script '" + scratch("off.script") + "'", 491, {490}, "",
-                                           KIVO_BINARY_DIR "/roms", "notape")[0]);
+                                           TRS80_TEST_ROMS, "notape")[0]);
         EXPECT_EQ(off.row(13, 0, 12), "SAVED KIVOT1");
         EXPECT_TRUE(read_file(scratch("notape/") + system + "/KIVOT1.cas").empty());
     }
