@@ -14,9 +14,9 @@
 #include "core/driver.h"
 #include "core/gfxlayer.h"
 #include "host/mainppc.h"
-#include "placeholders/ui.h"
 #include "host/unzip.h"
 #include "platform/ppcrt.h"
+#include "ui/usrintrf.h"
 
 extern int frameskip; // of the run unit
 
