@@ -13,12 +13,11 @@
 #include "core/common.h"
 #include "core/driver.h"
 #include "core/gfxlayer.h"
+#include "core/kivo.h"
 #include "host/mainppc.h"
 #include "host/unzip.h"
 #include "platform/ppcrt.h"
 #include "ui/usrintrf.h"
-
-extern int frameskip; // of the run unit
 
 const char ruvaversion[] = "0.1";
 

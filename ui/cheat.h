@@ -62,11 +62,9 @@ uint32_t cheat_address_mask(int cpu);
 // behind the address).
 unsigned char* cheat_byte(int cpu, int address);
 
-// What the pages share with the engine: whether watch i is on; the watch
-// values as drawn, "%02X " per watch that is on (3 * MAX_WATCHES + 1
-// characters at most); their drawing at WatchX, WatchY; and the changes of
-// the active list. `spent` keeps each slot's noted value, as a type-1 entry
-// that leaves after its write does.
+// What the pages share with the engine: a watch that is on, the watch values
+// as DoCheat draws them (3 * MAX_WATCHES + 1 characters at most) and their
+// drawing at WatchX, WatchY, and the changes of the active list.
 bool watch_on(int i);
 void watch_text(char* out);
 void draw_watch_text(const char* text);
