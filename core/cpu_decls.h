@@ -1,9 +1,7 @@
 // The entry points of every CPU core that the cpuintf table names, declared
 // here so that the machine core builds without any CPU core's own header.
 // Each core defines exactly these signatures (its own header may include
-// this one); until a core lands, placeholders/cpu_<core>.cpp stands in with
-// the least behaviour: execute consumes its whole budget, everything else
-// does nothing or answers 0.
+// this one).
 //
 // Register records are opaque to the machine core. Every set-registers
 // operation only reads its record (const pointer), every get-registers

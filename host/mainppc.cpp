@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "core/kivo.h"
 #include "host/osdepend.h"
 #include "platform/ppcrt.h"
-
-extern int frameskip; // of the run unit
 
 int32_t DebugCon = 0;
 PPCMsgPort* PPCPort = nullptr;

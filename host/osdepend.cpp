@@ -14,12 +14,11 @@
 #include "core/common.h"
 #include "core/driver.h"
 #include "core/gfxlayer.h"
+#include "core/kivo.h"
 #include "host/mainppc.h"
-#include "placeholders/ui.h"
 #include "host/unzip.h"
 #include "platform/ppcrt.h"
-
-extern int frameskip; // of the run unit
+#include "ui/usrintrf.h"
 
 const char ruvaversion[] = "0.1";
 

@@ -42,8 +42,8 @@
 #include "core/driver.h"
 #include "host/mainppc.h"
 #include "host/osdepend.h"
-#include "placeholders/ui.h"
 #include "platform/stub_picture.h"
+#include "ui/usrintrf.h"
 
 int frameskip = 0;
 

@@ -62,6 +62,15 @@ uint32_t cheat_address_mask(int cpu);
 // behind the address).
 unsigned char* cheat_byte(int cpu, int address);
 
+// What the pages share with the engine: a watch that is on, the watch values
+// as DoCheat draws them (3 * MAX_WATCHES + 1 characters at most) and their
+// drawing at WatchX, WatchY, and the changes of the active list.
+bool watch_on(int i);
+void watch_text(char* out);
+void draw_watch_text(const char* text);
+void activate_cheat(const CheatEntry& entry);
+void remove_active_cheat(int i, bool spent = false);
+
 // The cheat file: loading (the last step of InitCheat) and the append of one
 // entry (1 when the whole line reached the file).
 void LoadCheatFile();

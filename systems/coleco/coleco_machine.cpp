@@ -6,11 +6,11 @@
 #include "chips/TMS9928A.h"
 #include "core/cpuintrf.h"
 #include "core/driver.h"
+#include "core/inptport.h"
 #include "core/kivo.h"
 #include "core/memory.h"
 #include "host/hostrecords.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "sound/sn76496.h"
 #include "systems/coleco/coleco.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "core/kivo.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "systems/genesis/genesis.h"
 
 namespace {

@@ -2,9 +2,10 @@
 // interrupt that paces the frame.
 #include "core/cpuintrf.h"
 #include "core/driver.h"
+#include "core/inptport.h"
+#include "core/kivo.h"
 #include "core/memory.h"
 #include "cpu/M6502/m6502.h"
-#include "placeholders/systems.h"
 #include "sound/dac.h"
 #include "sound/nes_psg.h"
 #include "systems/nes/nes.h"

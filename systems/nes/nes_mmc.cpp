@@ -8,9 +8,9 @@
 #include "core/cpuintrf.h"
 #include "core/common.h"
 #include "core/driver.h"
+#include "core/kivo.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "systems/nes/nes.h"
 
 uint8_t PRG_Rom;

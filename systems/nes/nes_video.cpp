@@ -5,9 +5,9 @@
 
 #include "core/common.h"
 #include "core/driver.h"
+#include "core/inptport.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "systems/nes/nes.h"
 
 int PPU_Control0;

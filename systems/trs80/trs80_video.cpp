@@ -7,8 +7,8 @@
 #include "core/common.h"
 #include "core/driver.h"
 #include "core/generic.h"
+#include "core/inptport.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "systems/trs80/trs80.h"
 
 namespace {

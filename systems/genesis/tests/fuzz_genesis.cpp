@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/driver.h"
-#include "placeholders/systems.h"
+#include "core/kivo.h"
 #include "systems/genesis/genesis.h"
 #include "systems/genesis/genesis_rom.h"
 #include "systems/genesis/tests/fixture.h"

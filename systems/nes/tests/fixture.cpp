@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "core/cpuintrf.h"
+#include "core/inptport.h"
+#include "core/kivo.h"
 #include "core/memory.h"
 #include "host/osdepend.h"
-#include "placeholders/systems.h"
 #include "systems/nes/nes.h"
 
 namespace nestest {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/driver.h"
+#include "core/kivo.h"
 #include "core/memory.h"
-#include "placeholders/systems.h"
 #include "systems/nes/nes.h"
 #include "systems/nes/tests/fixture.h"
 
