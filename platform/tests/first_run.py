@@ -6,6 +6,10 @@ before the first frame answered by headless taps.
         scripts/run SYSTEM [IMAGE], headless, on a fresh tree holding only the
         built program and its ROM stand-ins: each system starts and leaves its
         own picture; a ROM in a --rompath the user gives wins over the stand-in
+  first_run.py readme DIR SOURCE BUILD TESTDATA
+        every indented command of README.md runs as written, from a fresh
+        tree whose ../shared/testdata is the test data (scripts/test aside:
+        CI runs it on a fresh clone)
   first_run.py taps DIR KIVO
         the pages are answered by the same keys on a machine made slow on
         purpose, and a --script tap at a page's hand-over answers that page
@@ -36,7 +40,8 @@ def executable(path, text):
 
 def fresh_tree(d, source, build):
     """A checkout whose build is done: the real scripts/run, a setup and a
-    cmake that have nothing left to do, the program and its built ROMs."""
+    cmake that have nothing left to do, the program, its built ROMs and the
+    Megadrive test cartridge."""
     if os.path.isdir(d):
         shutil.rmtree(d)
     os.makedirs(os.path.join(d, "scripts"))
@@ -47,6 +52,7 @@ def fresh_tree(d, source, build):
     executable(os.path.join(d, "bin", "cmake"), "#!/bin/sh\nexit 0\n")
     os.symlink(os.path.join(build, "kivo"), os.path.join(d, "build", "kivo"))
     shutil.copytree(os.path.join(build, "roms"), os.path.join(d, "build", "roms"))
+    shutil.copy(os.path.join(build, "genesis_testcart.gen"), os.path.join(d, "build"))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["PATH"] = os.path.join(d, "bin") + os.pathsep + env.get("PATH", "")
     env["XDG_DATA_HOME"] = os.path.join(d, "data")
@@ -112,6 +118,49 @@ def scripts(d, source, build, testdata):
     return 0
 
 
+def readme_commands(path):
+    """The indented blocks' commands, continuation lines joined, comments cut."""
+    commands, block, previous_blank, inside = [], "", True, False
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for line in lines:
+        if line.startswith("    ") and (inside or previous_blank) and line.strip():
+            inside = True
+            text = line.strip()
+            if "  # " in text:
+                text = text[:text.index("  # ")].rstrip()
+            block += text
+            if block.endswith("\\"):
+                block = block[:-1].rstrip() + " "
+            else:
+                commands.append(block)
+                block = ""
+        else:
+            inside = False
+        previous_blank = not line.strip()
+    return commands
+
+
+def readme(d, source, build, testdata):
+    tree = os.path.join(d, "checkout")
+    if os.path.isdir(d):
+        shutil.rmtree(d)
+    env = fresh_tree(tree, source, build)
+    os.makedirs(os.path.join(d, "shared"))
+    os.symlink(testdata, os.path.join(d, "shared", "testdata"))
+    commands = readme_commands(os.path.join(source, "README.md"))
+    check(len(commands) > 5 and "scripts/run nes" in commands, "the commands read: %s" % commands)
+    for command in commands:
+        if command == "scripts/test":
+            continue
+        done = subprocess.run(["bash", "-c", command], cwd=tree, env=env, capture_output=True, timeout=300)
+        err = done.stderr.decode() + done.stdout.decode()
+        check(done.returncode == 0, "'%s': exit %d: %s" % (command, done.returncode, err))
+        for refusal in ("Image load failed", "not found", "Unable to locate"):
+            check(refusal not in err, "'%s': %s" % (command, err))
+    return 0
+
+
 def run_kivo(d, kivo, name, args, env_extra=None, script=None):
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = os.path.join(d, name + ".data")  # no settings of an earlier run
@@ -174,6 +223,8 @@ def taps(d, kivo):
 def main(argv):
     if len(argv) == 6 and argv[1] == "scripts":
         return scripts(*argv[2:])
+    if len(argv) == 6 and argv[1] == "readme":
+        return readme(*argv[2:])
     if len(argv) == 4 and argv[1] == "taps":
         return taps(argv[2], argv[3])
     print(__doc__, file=sys.stderr)
