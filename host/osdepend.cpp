@@ -462,7 +462,6 @@ const char* const joynames[30] = {
 };
 
 int CurrentVolume = 100;
-int osd_key_read_delay_us = 0;
 
 namespace {
 
@@ -471,14 +470,14 @@ int volume_count = 0;
 
 std::atomic<uint32_t> key_seen[OSD_MAX_KEY + 1];
 
+// Test seam: KIVO_KEY_READ_DELAY_US makes every read of Keys sleep that many
+// microseconds first, for runs on a machine made slow on purpose.
 int key_read_delay() {
-    static const bool from_env = [] {
-        if (const char* v = std::getenv("KIVO_KEY_READ_DELAY_US"))
-            osd_key_read_delay_us = std::atoi(v);
-        return true;
+    static const int us = [] {
+        const char* v = std::getenv("KIVO_KEY_READ_DELAY_US");
+        return v ? std::atoi(v) : 0;
     }();
-    (void)from_env;
-    return osd_key_read_delay_us;
+    return us;
 }
 
 // The host writes keys and ports at any time; relaxed atomic loads keep the

@@ -109,11 +109,8 @@ int osd_key_pressed(int code);
 // How many of the emulator's reads of Keys have found key `code` down, so far.
 // A front end that taps a key lets it go once this has moved: the emulator has
 // then seen it, however long that took on a busy machine.
+// (KIVO_KEY_READ_DELAY_US=N in the environment slows every read by N us.)
 uint32_t osd_key_seen(int code);
-// Test seam: every read of Keys first sleeps this many microseconds (0: none),
-// for runs on a machine made slow on purpose. The environment variable
-// KIVO_KEY_READ_DELAY_US sets it at the first read.
-extern int osd_key_read_delay_us;
 int osd_read_key();
 int osd_read_keyrepeat();
 const char* osd_joy_name(int code);

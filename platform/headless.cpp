@@ -268,7 +268,7 @@ struct Headless {
         uint32_t reads;         // it goes up after this many more, if no message comes first
         bool scripted;
     };
-    std::vector<Tap> tapped;    // released at the next message
+    std::vector<Tap> tapped;    // released at the next message (a script's at the one after)
     bool tap_fresh = false;
     std::vector<int> for_page;  // scripted taps a key wait let go before it could take them
     size_t next_for_page = 0;
