@@ -87,8 +87,8 @@ inline double whole_run_measure(const char* bench, HostSetup& setup, int from, i
 // Frames per second of a whole run of `system` over `frames` hand-overs
 // after the pages, or a negative number when the run fails. The pages wait
 // for keys: each input ask that finds none down gets a space, let go at the
-// next message, or once the emulator falls silent (a wait for the key to go
-// up asks for nothing), as `--keys` does.
+// next message or once the emulator has read it down (a wait for the key to
+// go up asks for nothing), as `--keys` does.
 inline double whole_run(const char* bench, const std::string& system, const std::string& image, int frames,
                         const std::string& rompath = "") {
     BenchTempDir dir(bench);
@@ -97,19 +97,25 @@ inline double whole_run(const char* bench, const std::string& system, const std:
     if (!rompath.empty()) setup.finder.rompaths = {rompath};
     int taps = 0;
     bool tapped = false;
-    setup.front.poll_ms = 20;
-    setup.front.poll = [&tapped] {
-        if (tapped) host_set_key(OSD_KEY_SPACE, false);
+    uint32_t seen = 0; // the emulator's reads of SPACE down when it was tapped
+    // Polled only while the key is down.
+    auto release = [&setup, &tapped] {
+        host_set_key(OSD_KEY_SPACE, false);
         tapped = false;
+        setup.front.poll_ms = 0;
+    };
+    setup.front.poll = [&tapped, &seen, &release] {
+        if (tapped && osd_key_seen(OSD_KEY_SPACE) != seen) release();
     };
     setup.front.message = [&](uint32_t id) {
         if (tapped) {
-            host_set_key(OSD_KEY_SPACE, false);
-            tapped = false;
+            release();
         } else if (id == MSG_INPUT_UPDATE && taps < 4 && !host_key(OSD_KEY_SPACE)) {
+            seen = osd_key_seen(OSD_KEY_SPACE);
             host_set_key(OSD_KEY_SPACE, true);
             tapped = true;
             taps++;
+            setup.front.poll_ms = 1;
         }
     };
     return whole_run_measure(bench, setup, WHOLE_RUN_PAGES, frames);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -474,9 +475,28 @@ namespace {
 int joy_b[4];
 int volume_count = 0;
 
+std::atomic<uint32_t> key_seen[OSD_MAX_KEY + 1];
+
+// Test seam: KIVO_KEY_READ_DELAY_US makes every read of Keys sleep that many
+// microseconds first, for runs on a machine made slow on purpose.
+int key_read_delay() {
+    static const int us = [] {
+        const char* v = std::getenv("KIVO_KEY_READ_DELAY_US");
+        return v ? std::atoi(v) : 0;
+    }();
+    return us;
+}
+
 // The host writes keys and ports at any time; relaxed atomic loads keep the
 // busy waits from being folded into one read.
-uint8_t key_state(int code) { return std::atomic_ref<uint8_t>(Keys[code]).load(std::memory_order_relaxed); }
+uint8_t key_state(int code) {
+    if (const int delay = key_read_delay(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    const uint8_t state = std::atomic_ref<uint8_t>(Keys[code]).load(std::memory_order_relaxed);
+    if (state && code > 0)
+        key_seen[code].fetch_add(1, std::memory_order_release);
+    return state;
+}
 bool key_down(int code) { return Keys && key_state(code) != 0; }
 bool quit_pending() { return Keys && key_state(0) != 0; }
 
@@ -537,6 +557,10 @@ void pause_run() {
 void osd_clear_latched_buttons() {
     for (int& b : joy_b)
         b = 0;
+}
+
+uint32_t osd_key_seen(int code) {
+    return code > 0 && code <= OSD_MAX_KEY ? key_seen[code].load(std::memory_order_acquire) : 0;
 }
 
 const char* osd_key_name(int code) { return code >= 1 && code <= 85 ? keynames[code - 1] : "None"; }

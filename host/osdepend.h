@@ -106,6 +106,11 @@ extern int CurrentVolume; // master volume 0-100, kept across runs
 
 const char* osd_key_name(int code);
 int osd_key_pressed(int code);
+// How many of the emulator's reads of Keys have found key `code` down, so far.
+// A front end that taps a key lets it go once this has moved: the emulator has
+// then seen it, however long that took on a busy machine.
+// (KIVO_KEY_READ_DELAY_US=N in the environment slows every read by N us.)
+uint32_t osd_key_seen(int code);
 int osd_read_key();
 int osd_read_keyrepeat();
 const char* osd_joy_name(int code);

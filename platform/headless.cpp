@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,10 @@ const char usage_text[] =
     "       kivo --list        the systems, by short name\n"
     "       kivo --help\n"
     "options:\n"
-    "  --rompath DIR       look for ROM and BIOS files in DIR (repeatable)\n"
+    "  --rompath DIR       look for ROM and BIOS files in DIR (repeatable, searched in order)\n"
+    "                      scripts/run adds build/roms last: the built stand-ins for the\n"
+    "                      ColecoVision BIOS and the TRS-80 and Colour Genie ROMs and fonts;\n"
+    "                      a real ROM in a DIR given before it is found first\n"
     "  --datadir DIR       settings, recordings and disc images (default $XDG_DATA_HOME/kivo)\n"
     "  --member NAME       the member of a ZIP image to run\n"
     "  --disc0 FILE .. --disc3 FILE\n"
@@ -52,11 +56,10 @@ const char usage_text[] =
     "  --wav FILE          write the mix as a 48000 Hz 16-bit WAV file\n"
     "  --script FILE       input by hand-over: 'at N press|release|tap KEY',\n"
     "                      'at N joy P left|right|up|down|b1..b4 0|1', 'at N mouse DX DY', 'at N quit'\n"
+    "                      (a tap at a page's hand-over answers that page)\n"
     "  --keys K1,K2,...    keys tapped at successive key waits\n"
     "                      (once they are used up, or without them, a key wait that finds\n"
-    "                      no key down gets a tap of SPACE, which every page takes)\n"
-    "  --idle-release MS   a tapped key is released once the emulator has spun MS ms\n"
-    "                      of its own CPU time without a message (default 200)\n";
+    "                      no key down gets a tap of SPACE, which every page takes)\n";
 
 int usage_error(const char* fmt, const char* arg) {
     std::fprintf(stderr, "kivo: ");
@@ -267,6 +270,12 @@ bool read_script(const std::string& path, std::multimap<int, ScriptAction>& out,
 // wait is never a game's frame, so no game sees it.
 constexpr int AUTO_KEY = OSD_KEY_SPACE;
 
+// A key the script taps is held for the next frames; a loop that waits for
+// its release (the pause, the menu's hot key) reads it without end, while a
+// frame reads a key a handful of times, so after this many reads of it down
+// without a message it goes up.
+constexpr uint32_t SCRIPT_TAP_READS = 1000;
+
 // The headless front end: a virtual clock, scripted input, chosen pictures
 // and the mix written to files.
 struct Headless {
@@ -277,31 +286,49 @@ struct Headless {
     std::multimap<int, ScriptAction> script;
     std::vector<int> keys;      // --keys
     size_t next_key = 0;
-    std::vector<int> tapped;    // released at the next message
+    struct Tap {
+        int code;
+        uint32_t seen;          // the emulator's reads of it down when it was tapped
+        uint32_t reads;         // it goes up after this many more, if no message comes first
+        bool scripted;
+    };
+    std::vector<Tap> tapped;    // released at the next message (a script's at the one after)
     bool tap_fresh = false;
-    int64_t tap_cpu_ms = 0;     // the task's CPU time when the last key was tapped
-    int idle_release = 200;
+    std::vector<int> for_page;  // scripted taps a key wait let go before it could take them
+    size_t next_for_page = 0;
+    int* poll_ms = nullptr;     // the host core's poll period: polled only while a key is tapped
     int64_t emulated = 0;       // frames handed over, for the clock
     bool failed_file = false;
 
-    void tap(int code) {
+    void tap(int code, bool scripted) {
         host_set_key(code, true);
-        tapped.push_back(code);
-        tap_fresh = true;
-        tap_cpu_ms = ppc_task_cpu_ms();
+        tapped.push_back({code, osd_key_seen(code), scripted ? SCRIPT_TAP_READS : 1, scripted});
+        if (poll_ms)
+            *poll_ms = 1;
     }
-    // A task that waits on Keys without a message (a key-release wait) gets
-    // its key released once it has spun for idle_release ms of its own CPU
-    // time; wall time alone would drop keys on a loaded machine before the
-    // task had even looked at them.
-    void release_idle_taps() {
-        if (!tapped.empty() && ppc_task_cpu_ms() - tap_cpu_ms >= idle_release)
-            release_taps();
+    // The emulator reads Keys without a message: a page that waits for its
+    // key to go up, or a loop like it, hears of the release only from here.
+    // A tap goes up once the emulator has read it down (a page's tap at the
+    // first such read), counted in the emulator's own reads, so the page sees
+    // it however slowly the emulator runs and the next page never does.
+    void release_seen_taps() {
+        for (size_t i = 0; i < tapped.size();) {
+            if (osd_key_seen(tapped[i].code) - tapped[i].seen >= tapped[i].reads) {
+                host_set_key(tapped[i].code, false);
+                tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (tapped.empty() && poll_ms)
+            *poll_ms = 0;
     }
     void release_taps() {
-        for (int code : tapped)
-            host_set_key(code, false);
+        for (const Tap& t : tapped)
+            host_set_key(t.code, false);
         tapped.clear();
+        if (poll_ms)
+            *poll_ms = 0;
     }
 
     void act(const ScriptAction& a) {
@@ -309,7 +336,10 @@ struct Headless {
         switch (a.kind) {
         case ScriptAction::PRESS: host_set_key(a.a, true); break;
         case ScriptAction::RELEASE: host_set_key(a.a, false); break;
-        case ScriptAction::TAP: tap(a.a); break;
+        case ScriptAction::TAP:
+            tap(a.a, true);
+            tap_fresh = true;
+            break;
         case ScriptAction::JOY: {
             PortState& p = a.a == 1 ? in.port1 : in.port2;
             host_set_port_byte(a.b < 4 ? p.directions[a.b] : p.buttons[a.b - 4], a.c);
@@ -346,12 +376,29 @@ struct Headless {
         bool any = false;
         for (int k = 1; k <= OSD_MAX_KEY && !any; ++k)
             any = host_key(k) != 0;
+        if (id == MSG_INPUT_UPDATE) {
+            // A key wait that finds a scripted tap still down is a page that
+            // waits for every key to go up before it reads one: the tap was
+            // meant for it, so it goes up now and comes back as the answer.
+            for (size_t i = 0; i < tapped.size();) {
+                if (tapped[i].scripted) {
+                    for_page.push_back(tapped[i].code);
+                    host_set_key(tapped[i].code, false);
+                    tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+        }
         if (tap_fresh)
             tap_fresh = false;
         else if (!tapped.empty())
             release_taps();
         if (id == MSG_INPUT_UPDATE && !any) {
-            tap(next_key < keys.size() ? keys[next_key++] : AUTO_KEY);
+            const int code = next_for_page < for_page.size() ? for_page[next_for_page++]
+                             : next_key < keys.size()        ? keys[next_key++]
+                                                             : AUTO_KEY;
+            tap(code, false);
             tap_fresh = false; // this message is over: the next one releases it
         }
     }
@@ -372,7 +419,6 @@ int kivo_main(int argc, char** argv) {
     Headless hl;
     WindowOptions window;
     bool watchdog_given = false;
-    int idle_release = 200;
     std::string script_path;
 
     for (int i = 1; i < argc; ++i) {
@@ -411,14 +457,11 @@ int kivo_main(int argc, char** argv) {
                 return HOST_EXIT_USAGE;
             if (!parse_int(v, 1, 8, window.scale))
                 return usage_error("--scale takes 1 to 8, not '%s'", v);
-        } else if (a == "--frames" || a == "--png" || a == "--wav" || a == "--script" || a == "--keys" ||
-                   a == "--idle-release") {
+        } else if (a == "--frames" || a == "--png" || a == "--wav" || a == "--script" || a == "--keys") {
             if (!(v = value(a.c_str())))
                 return HOST_EXIT_USAGE;
             if (a == "--frames" && !parse_int(v, 1, 1 << 30, hl.frames))
                 return usage_error("--frames takes a count of hand-overs, not '%s'", v);
-            if (a == "--idle-release" && !parse_int(v, 1, 60000, idle_release))
-                return usage_error("--idle-release takes milliseconds, not '%s'", v);
             if (a == "--wav")
                 hl.wav_path = v;
             if (a == "--script")
@@ -520,9 +563,8 @@ int kivo_main(int argc, char** argv) {
     setup.front.output = [&hl](const HostFrame& f) { hl.output(f); };
     setup.front.keep_picture = [&hl](int index) { return hl.pngs.count(index) != 0; };
     setup.front.message = [&hl](uint32_t id) { hl.message(id); };
-    setup.front.poll_ms = idle_release;
-    hl.idle_release = idle_release;
-    setup.front.poll = [&hl]() { hl.release_idle_taps(); };
+    hl.poll_ms = &setup.front.poll_ms;
+    setup.front.poll = [&hl]() { hl.release_seen_taps(); };
 
     HostOutcome outcome = hostcore_run(setup);
     hl.wav.close();

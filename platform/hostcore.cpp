@@ -696,7 +696,6 @@ HostOutcome hostcore_run(HostSetup& setup) {
     using Clock = std::chrono::steady_clock;
     const auto patience = std::chrono::seconds(setup.watchdog_seconds);
     const bool watchdog = setup.watchdog_seconds > 0;
-    const bool polls = setup.front.poll_ms > 0 && setup.front.poll;
     auto last_progress = Clock::now();
     uint32_t last_id = 0;
     bool asks_keys = false; // input updates, and nothing else, since the last progress
@@ -708,6 +707,8 @@ HostOutcome hostcore_run(HostSetup& setup) {
             h.stop(HOST_EXIT_WATCHDOG);
             break;
         }
+        // The front end may change its poll period between two waits.
+        const bool polls = setup.front.poll_ms > 0 && setup.front.poll;
         auto deadline = Clock::time_point::max();
         if (polls)
             deadline = now + std::chrono::milliseconds(setup.front.poll_ms);

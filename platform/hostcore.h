@@ -61,7 +61,8 @@ struct HostFrontEnd {
     std::function<bool(int index)> keep_picture;
     // Called after each message from the emulator has been handled.
     std::function<void(uint32_t id)> message;
-    // Called when no message came for poll_ms milliseconds (0: never).
+    // Called when no message came for poll_ms milliseconds (0: never); read
+    // before every wait, so the hooks may change it.
     int poll_ms = 0;
     std::function<void()> poll;
     std::function<void(int width, int height)> video_open;
