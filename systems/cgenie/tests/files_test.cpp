@@ -40,8 +40,9 @@ int run_limited(const std::string& command, long fsize, std::string& said) {
         close(out[0]);
         close(out[1]);
         if (fsize >= 0) {
-            // Ignored, the signal stays ignored in kivo, which then sees EFBIG.
-            std::signal(SIGXFSZ, SIG_IGN);
+            // The signal keeps its default: kivo must ignore it itself to see
+            // EFBIG rather than be killed at the first write past the limit.
+            std::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
