@@ -157,29 +157,7 @@ i2:     pop af
         ei
         reti
 
-print:  ld a, (hl)
-        or a
-        ret z
-        ld (de), a
-        inc hl
-        inc de
-        jr print
-
-hex:    push af
-        rrca
-        rrca
-        rrca
-        rrca
-        call nibble
-        pop af
-nibble: and 0x0F
-        add a, 0x30
-        cp 0x3A
-        jr c, nb1
-        add a, 7
-nb1:    ld (de), a
-        inc de
-        ret
+        include "text.inc"
 
 s_ok:    db "SLOTS OK", 0
 s_bad:   db "FAULT ", 0

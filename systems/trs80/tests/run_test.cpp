@@ -42,6 +42,18 @@ void write_text(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// Bytes no disc format recognises: a fixed sequence, so a failure repeats,
+// with byte 1 kept off the system disc's mark.
+std::vector<uint8_t> noise_disc(size_t size, uint32_t seed) {
+    std::vector<uint8_t> noise(size);
+    for (uint8_t& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    noise[1] = 0x55;
+    return noise;
+}
+
 uint32_t pen_rgb(int pen) {
     const unsigned char* p = &trs80_palette[3 * pen];
     return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
@@ -352,13 +364,7 @@ TEST_F(Trs80Run, TheMonitorReadsSectorsOfASystemDiscAndASectorMapImageAndLeavesB
 // Random bytes as a disc: the read ends with an error status and the
 // monitor goes on.
 TEST_F(Trs80Run, ARandomFileAsADiscEndsTheReadWithAnErrorAndTheRunGoesOn) {
-    std::vector<uint8_t> noise(100);
-    uint32_t seed = 12345;
-    for (uint8_t& b : noise) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
-    }
-    noise[1] = 0x55; // not the system disc's mark
+    const std::vector<uint8_t> noise = noise_disc(100, 12345);
     write_file(scratch("noise.dsk"), noise);
     std::string script;
     int at = type_keys(script, 400, {"0", "0", "0", "0", "UP", "Z"});
@@ -405,13 +411,7 @@ TEST_F(Trs80Run, ADiscInDriveZeroBootsAtPowerOnAndItsSectorCountsTheInterruptsTh
 // disc is not read at all. Either way the monitor starts as without a disc,
 // the held key not typed, and takes keys.
 TEST_F(Trs80Run, TheMonitorStartsInsteadOfABootWithRandomBytesInDriveZeroOrBreakHeld) {
-    std::vector<uint8_t> noise(5120);
-    uint32_t seed = 99;
-    for (uint8_t& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 16);
-    }
-    noise[1] = 0x55; // not the system disc's mark
+    const std::vector<uint8_t> noise = noise_disc(5120, 99);
     const struct {
         const char* system;
         const char* what;
