@@ -210,31 +210,7 @@ main_loop:	halt
 		call scan_keys
 		jr main_loop
 
-; DE: a string ending in 0, copied to HL; HL ends after it.
-puts:		ld a, (de)
-		or a
-		ret z
-		ld (hl), a
-		inc hl
-		inc de
-		jr puts
-
-; A as two hex digits at HL; HL ends after them.
-puthex:		push af
-		rrca
-		rrca
-		rrca
-		rrca
-		call putdigit
-		pop af
-putdigit:	and 0x0F
-		add a, '0'
-		cp '9' + 1
-		jr c, putdigit_1
-		add a, 'A' - '9' - 1
-putdigit_1:	ld (hl), a
-		inc hl
-		ret
+		include "text.inc"
 
 ; The count and keypad 1 are shown again each time the count moves.
 show_ticks:	ld hl, (ticks)

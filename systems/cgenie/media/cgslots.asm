@@ -146,31 +146,7 @@ count:		inc (hl)
 		pop hl
 		ret
 
-; DE: a string ending in 0, copied to HL; HL ends after it.
-puts:		ld a, (de)
-		or a
-		ret z
-		ld (hl), a
-		inc hl
-		inc de
-		jr puts
-
-; A as two hex digits at HL; HL ends after them.
-puthex:		push af
-		rrca
-		rrca
-		rrca
-		rrca
-		call putdigit
-		pop af
-putdigit:	and 0x0F
-		add a, '0'
-		cp '9' + 1
-		jr c, putdigit_1
-		add a, 'A' - '9' - 1
-putdigit_1:	ld (hl), a
-		inc hl
-		ret
+		include "text.inc"
 
 text_slots:	db "SLOTS ", 0
 text_rst:	db "RST", 0

@@ -16,12 +16,13 @@ set(cgenie_media_files
     ${CGENIE_MEDIA_DIR}/unknown.dsk ${CGENIE_TESTFONT_DIR}/cgenie1.fnt)
 add_custom_command(OUTPUT ${cgenie_media_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CGENIE_MEDIA_DIR} ${CGENIE_TESTFONT_DIR}
-    COMMAND ${Z80ASM} -o ${CGENIE_MEDIA_DIR}/cgenie.rom ${cgenie_media_src}/cgenie.asm
+    COMMAND ${Z80ASM} -I ${cgenie_media_src} -o ${CGENIE_MEDIA_DIR}/cgenie.rom ${cgenie_media_src}/cgenie.asm
     COMMAND ${CMAKE_COMMAND} -DFILE=${CGENIE_MEDIA_DIR}/cgenie.rom -DSIZE=16384 -P ${cgenie_media_src}/size.cmake
     COMMAND ${Z80ASM} -o ${CGENIE_MEDIA_DIR}/cgtest.cmd ${cgenie_media_src}/cgtest.asm
-    COMMAND ${Z80ASM} -o ${CGENIE_MEDIA_DIR}/cgslots.cmd ${cgenie_media_src}/cgslots.asm
+    COMMAND ${Z80ASM} -I ${cgenie_media_src} -o ${CGENIE_MEDIA_DIR}/cgslots.cmd ${cgenie_media_src}/cgslots.asm
     COMMAND cgenie_mkmedia ${CGENIE_MEDIA_DIR} ${CGENIE_TESTFONT_DIR}
     DEPENDS ${cgenie_media_src}/cgenie.asm ${cgenie_media_src}/cgtest.asm ${cgenie_media_src}/cgslots.asm
+            ${cgenie_media_src}/text.inc
             ${cgenie_media_src}/size.cmake
             cgenie_mkmedia
     VERBATIM)
