@@ -36,7 +36,6 @@ SECROWS:  equ VRAM + 8 * ROW   ; a sector read shows here
 STACK:    equ 0xFF00
 NAMEBUF:  equ 0x41E8       ; the cassette reader names its file from here
 SLOTS:    equ 0x4000
-SLOTS_LEN: equ 21
 BREAK_ROW: equ 0x3840      ; keyboard row 6; BREAK is bit 2
 
         if MODEL == 1
@@ -115,7 +114,7 @@ reset:  ld sp, STACK
         im 1
         ld hl, slot_table
         ld de, SLOTS
-        ld bc, SLOTS_LEN
+        ld bc, slot_table_end - slot_table
         ldir
         call boot
 
@@ -642,6 +641,7 @@ slot_table:
         jp no_op                ; RST 28
         jp no_op                ; RST 30
         jp tick                 ; RST 38, the interrupt
+slot_table_end:
         db "LMNOPQRSTUVWXYZabcdefghijklmnopqr"
 
 keytab: db "@ABCDEFG"
