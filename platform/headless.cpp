@@ -312,14 +312,12 @@ struct Headless {
     // first such read), counted in the emulator's own reads, so the page sees
     // it however slowly the emulator runs and the next page never does.
     void release_seen_taps() {
-        for (size_t i = 0; i < tapped.size();) {
-            if (osd_key_seen(tapped[i].code) - tapped[i].seen >= tapped[i].reads) {
-                host_set_key(tapped[i].code, false);
-                tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
-        }
+        std::erase_if(tapped, [](const Tap& t) {
+            if (osd_key_seen(t.code) - t.seen < t.reads)
+                return false;
+            host_set_key(t.code, false);
+            return true;
+        });
         if (tapped.empty() && poll_ms)
             *poll_ms = 0;
     }
@@ -380,15 +378,13 @@ struct Headless {
             // A key wait that finds a scripted tap still down is a page that
             // waits for every key to go up before it reads one: the tap was
             // meant for it, so it goes up now and comes back as the answer.
-            for (size_t i = 0; i < tapped.size();) {
-                if (tapped[i].scripted) {
-                    for_page.push_back(tapped[i].code);
-                    host_set_key(tapped[i].code, false);
-                    tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
-                }
-            }
+            std::erase_if(tapped, [this](const Tap& t) {
+                if (!t.scripted)
+                    return false;
+                for_page.push_back(t.code);
+                host_set_key(t.code, false);
+                return true;
+            });
         }
         if (tap_fresh)
             tap_fresh = false;
