@@ -159,12 +159,11 @@ void image_alias_apart(FinderConfig& finder, const std::vector<HostRunSpec>& run
     };
     if (finder.image.alias.empty() || !taken(finder.image.alias))
         return;
-    const std::string& alias = finder.image.alias;
-    const size_t dot = alias.find_last_of('.');
-    std::string next = ("IMAGE" + (dot == std::string::npos || dot == 0 ? std::string{} : alias.substr(dot))).substr(0, 15);
+    std::string prefix = "IMAGE";
+    std::string next = finder_fallback_alias(finder.image.alias, prefix);
     // Each try is new and only files in the ROM paths can block one.
     for (int tries = 0; tries < 16 && taken(next); ++tries)
-        next = ("_" + next).substr(0, 15);
+        next = finder_fallback_alias(finder.image.alias, prefix = "_" + prefix);
     finder.image.alias = next;
 }
 
