@@ -8,25 +8,28 @@
 #include <cstdio>
 #include <string>
 
+inline void append_printable(std::string& out, unsigned char c) {
+    if (c >= 0x20 && c <= 0x7E && c != '\\') {
+        out += static_cast<char>(c);
+    } else {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    }
+}
+
 // At most `size` bytes of `field`, ending at its first NUL.
 inline std::string printable(const char* field, size_t size = static_cast<size_t>(-1)) {
     std::string out;
-    for (size_t i = 0; field && i < size && field[i]; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        if (c >= 0x20 && c <= 0x7E && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
+    for (size_t i = 0; field && i < size && field[i]; ++i)
+        append_printable(out, static_cast<unsigned char>(field[i]));
     return out;
 }
 
+// All of `name`, a NUL included.
 inline std::string printable(const std::string& name) {
     std::string out;
     for (char c : name)
-        out += c == '\0' ? std::string("\\x00") : printable(&c, 1);
+        append_printable(out, static_cast<unsigned char>(c));
     return out;
 }

@@ -259,8 +259,10 @@ std::string finder_clean_name(const std::string& name) {
 
 std::string finder_alias(const std::string& path, const std::string& fallback) {
     std::string base = base_name(path);
-    if (plain_alias(base))
-        return base;
+    return plain_alias(base) ? base : finder_fallback_alias(base, fallback);
+}
+
+std::string finder_fallback_alias(const std::string& base, const std::string& fallback) {
     std::string ext;
     size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) {

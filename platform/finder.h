@@ -51,6 +51,9 @@ bool finder_serves_rom(const FinderConfig& config, const std::string& game, cons
 // The alias of a user path: its base name when that is short and plain, else
 // fallback plus the extension, cut to 15 characters.
 std::string finder_alias(const std::string& path, const std::string& fallback);
+// That fallback alone: `fallback` plus the extension of `base` when it is
+// plain, cut to 15 characters, whatever `base` itself is.
+std::string finder_fallback_alias(const std::string& base, const std::string& fallback);
 // Bytes outside 0x20-0x7E, "/", "\" and a leading "." become "_".
 std::string finder_clean_name(const std::string& name);
 // Names of the entries of a ZIP archive's central directory (bounded as the

@@ -159,12 +159,11 @@ void image_alias_apart(FinderConfig& finder, const std::vector<HostRunSpec>& run
     };
     if (finder.image.alias.empty() || !taken(finder.image.alias))
         return;
-    const std::string& alias = finder.image.alias;
-    const size_t dot = alias.find_last_of('.');
-    std::string next = ("IMAGE" + (dot == std::string::npos || dot == 0 ? std::string{} : alias.substr(dot))).substr(0, 15);
+    std::string prefix = "IMAGE";
+    std::string next = finder_fallback_alias(finder.image.alias, prefix);
     // Each try is new and only files in the ROM paths can block one.
     for (int tries = 0; tries < 16 && taken(next); ++tries)
-        next = ("_" + next).substr(0, 15);
+        next = finder_fallback_alias(finder.image.alias, prefix = "_" + prefix);
     finder.image.alias = next;
 }
 
@@ -312,14 +311,12 @@ struct Headless {
     // first such read), counted in the emulator's own reads, so the page sees
     // it however slowly the emulator runs and the next page never does.
     void release_seen_taps() {
-        for (size_t i = 0; i < tapped.size();) {
-            if (osd_key_seen(tapped[i].code) - tapped[i].seen >= tapped[i].reads) {
-                host_set_key(tapped[i].code, false);
-                tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
-            }
-        }
+        std::erase_if(tapped, [](const Tap& t) {
+            if (osd_key_seen(t.code) - t.seen < t.reads)
+                return false;
+            host_set_key(t.code, false);
+            return true;
+        });
         if (tapped.empty() && poll_ms)
             *poll_ms = 0;
     }
@@ -380,15 +377,13 @@ struct Headless {
             // A key wait that finds a scripted tap still down is a page that
             // waits for every key to go up before it reads one: the tap was
             // meant for it, so it goes up now and comes back as the answer.
-            for (size_t i = 0; i < tapped.size();) {
-                if (tapped[i].scripted) {
-                    for_page.push_back(tapped[i].code);
-                    host_set_key(tapped[i].code, false);
-                    tapped.erase(tapped.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
-                }
-            }
+            std::erase_if(tapped, [this](const Tap& t) {
+                if (!t.scripted)
+                    return false;
+                for_page.push_back(t.code);
+                host_set_key(t.code, false);
+                return true;
+            });
         }
         if (tap_fresh)
             tap_fresh = false;

@@ -113,9 +113,6 @@ const char* id_name(uint32_t id) {
     }
 }
 
-// A name from the emulator, printable on one trace line whatever it holds.
-std::string shown(const char* field, size_t size) { return printable(field, size); }
-
 struct OpenHostFile {
     FinderResult found;
     std::string name;
@@ -322,6 +319,8 @@ struct Host {
             return;
         }
         FinderResult found = finder_open(setup.finder, req->game, req->file, req->mode, req->type);
+        // The emulator's name for the file, printable on one line whatever it holds.
+        const std::string name = printable(req->file, sizeof req->file);
         HostFile* file = nullptr;
         if (found.kind) {
             file = static_cast<HostFile*>(std::calloc(1, sizeof(HostFile)));
@@ -333,20 +332,19 @@ struct Host {
             if (!file) {
                 if (found.fd >= 0)
                     close(found.fd);
-                if (!found.temp.empty())
-                    unlink(found.temp.c_str());
+                finder_discard(found);
                 found.kind = 0;
             } else {
                 file->handle = handle;
                 file->kind = found.kind == 2 ? HOSTFILE_ZIP_MEMBER : HOSTFILE_PLAIN;
                 if (found.kind == 2)
                     std::memcpy(file->zip_path, found.zip_path.c_str(), found.zip_path.size() + 1);
-                files[file] = {found, shown(req->file, sizeof req->file)};
+                files[file] = {found, name};
             }
         }
         std::string answer_text = file ? "kind=" + std::to_string(file->kind) : "refused";
-        trace("> MSG_OPEN_FILE game=%s file=%s mode=%d type=%d -> %s", shown(req->game, sizeof req->game).c_str(),
-              shown(req->file, sizeof req->file).c_str(), req->mode, req->type, answer_text.c_str());
+        trace("> MSG_OPEN_FILE game=%s file=%s mode=%d type=%d -> %s", printable(req->game, sizeof req->game).c_str(),
+              name.c_str(), req->mode, req->type, answer_text.c_str());
         PPCReplyMessage(msg);
         give_answer(reinterpret_cast<intptr_t>(file), MSG_OPEN_FILE);
     }
@@ -396,8 +394,7 @@ struct Host {
         for (auto& [file, open] : files) {
             if (file->handle)
                 PPCClose(file->handle);
-            if (!open.found.temp.empty())
-                unlink(open.found.temp.c_str());
+            finder_discard(open.found);
             std::free(file);
         }
         files.clear();
@@ -748,8 +745,7 @@ HostOutcome hostcore_run(HostSetup& setup) {
         // The task may still use the ports and handles, so they stay; only
         // files being written anew are dropped, their targets left as they were.
         for (auto& [file, open] : h.files)
-            if (!open.found.temp.empty())
-                unlink(open.found.temp.c_str());
+            finder_discard(open.found);
         return h.outcome;
     }
     ppc_join_task();

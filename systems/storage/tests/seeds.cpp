@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     seed.insert(seed.end(), m.image.begin(), m.image.end());
     storagetest::write_file(dir + "/disc/map", seed);
     // CMD seeds: each record type once, and a program the size of a large
-    // one: a name, 160 blocks of 256 bytes from 0x5200 on (the last ones
+    // one: a name, 180 blocks of 256 bytes from 0x5200 on (the last ones
     // wrapping past 0xFFFF) and the entry record.
     storagetest::write_file(dir + "/cmd/blocks",
                             {0x01, 0x05, 0x00, 0x52, 1, 2, 3, 0x3C, 0x02, 0x10, 0x52, 7, 8, 0x55, 0x05, 0x07, 0x03,
